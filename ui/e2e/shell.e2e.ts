@@ -1,6 +1,6 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { registerThroughUi, sidebarLabels, storedSession, uniqueEmail } from './harness/appActions';
+import { callServiceAs, registerThroughUi, sidebarLabels, storedSession, uniqueEmail } from './harness/appActions';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -19,13 +19,7 @@ afterAll(async () => {
 
 /** Saves the user's navigation preference straight on the service, as another device would. */
 async function saveNavPrefsOnService(navOrder: string[] | null, hiddenKeys: string[]) {
-  const session = await storedSession(page);
-  const response = await fetch(`${service}/v1/users/me/nav-prefs`, {
-    method: 'PUT',
-    headers: { Authorization: `Bearer ${session!.accessToken}`, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ navOrder, hiddenKeys }),
-  });
-  expect(response.status).toBe(200);
+  await callServiceAs(page, service, 'PUT', '/v1/users/me/nav-prefs', { navOrder, hiddenKeys });
 }
 
 describe('the shell in the browser', () => {

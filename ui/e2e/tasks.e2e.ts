@@ -2,7 +2,7 @@
 // next occurrence shows without a reload), deleting plain and repeating tasks, reordering category chips.
 import type { BrowserContext, Locator, Page, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { registerThroughUi, storedSession, uniqueEmail } from './harness/appActions';
+import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -19,17 +19,7 @@ afterAll(async () => {
   await context?.close();
 });
 
-/** A call straight to the service as the signed-in user, as another device would make it. */
-async function onService(method: string, path: string, body?: unknown) {
-  const session = await storedSession(page);
-  const response = await fetch(`${service}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${session!.accessToken}`, 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  expect(response.status, `${method} ${path}`).toBeLessThan(300);
-  return response.status === 204 ? null : response.json();
-}
+const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
 
 /** A daily series whose first occurrence is due in an hour, so it is open whatever the hour of the run. */
 async function createDailySeries(title: string) {
@@ -276,7 +266,7 @@ describe('category chips in the browser', () => {
     const chip = page.locator('.category-chip', { hasText: '学习' });
     const sent = await requestsDuring(async () => {
       await drag(chip, chip);
-      await drag(chip, page.locator('.tasks-title'));
+      await drag(chip, page.locator('.tasks-header h1'));
       await page.waitForTimeout(500);
     });
     expect(sent).toEqual([]);

@@ -1,5 +1,6 @@
 // What a user does on the credential screens, and what a test reads back, in the real browser.
 import type { Page } from 'playwright-core';
+import { expect } from 'vitest';
 import { DEV_EMAIL_CODE } from './paths';
 
 let serial = 0;
@@ -38,4 +39,16 @@ export async function sidebarLabels(page: Page): Promise<string[]> {
 
 export async function storedSession(page: Page): Promise<Record<string, unknown> | null> {
   return page.evaluate(() => JSON.parse(localStorage.getItem('app_auth_session') ?? 'null'));
+}
+
+/** A call straight to the service as the page's signed-in user, as another device would make it. */
+export async function callServiceAs(page: Page, serviceOrigin: string, method: string, path: string, body?: unknown) {
+  const session = await storedSession(page);
+  const response = await fetch(`${serviceOrigin}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${session!.accessToken}`, 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  expect(response.status, `${method} ${path}`).toBeLessThan(300);
+  return response.status === 204 ? null : response.json();
 }

@@ -14,8 +14,8 @@ export type FakeHandler = (request: RecordedRequest) => FakeAnswer | Promise<Fak
 export const TEST_API_BASE = 'http://service.test';
 
 /**
- * Installs a fake `fetch` for the service at TEST_API_BASE. Handlers are keyed "METHOD /path"; a request
- * without a handler answers 404 so that a test notices it.
+ * Installs a fake `fetch` for the service at TEST_API_BASE. Handlers are keyed "METHOD /path", with or without
+ * the query (an exact key wins); a request without a handler answers 404 so that a test notices it.
  */
 export function installFakeService(handlers: Record<string, FakeHandler>) {
   vi.stubEnv('VITE_API_BASE_URL', TEST_API_BASE);
@@ -29,7 +29,8 @@ export function installFakeService(handlers: Record<string, FakeHandler>) {
       body: typeof init.body === 'string' ? init.body : null,
     };
     requests.push(request);
-    const handler = handlers[`${request.method} ${request.path}`];
+    const handler =
+      handlers[`${request.method} ${request.path}`] ?? handlers[`${request.method} ${request.path.split('?')[0]}`];
     const answer = handler ? await handler(request) : { status: 404, json: { error: 'no such route' } };
     const text = answer.text ?? (answer.json === undefined ? '' : JSON.stringify(answer.json));
     return new Response(text === '' ? null : text, { status: answer.status ?? 200 });

@@ -153,10 +153,10 @@ describe('TaskProvider changes', () => {
     expect(listed(hook)).toEqual(['a']);
   });
 
-  it('sends nothing for a task that is not in the list', async () => {
+  it('refuses to toggle a task that is not in the list and sends nothing', async () => {
     const service = signedIn({ [LIST]: () => ({ json: [] }) });
     const hook = await renderStore();
-    await act(() => hook.result.current.store.toggleComplete('ghost'));
+    await act(() => expect(hook.result.current.store.toggleComplete('ghost')).rejects.toThrow('任务不在列表中'));
     expect(service.requests.filter((r) => r.path.startsWith('/v1/tasks/'))).toHaveLength(0);
   });
 

@@ -33,7 +33,8 @@ export interface TaskContextValue {
   updateTask(id: string, patch: TaskFields): Promise<Task>;
   /** Deletes the task (one occurrence or its whole series with a scope); it leaves the list on success. */
   removeTask(id: string, scope?: DeleteTaskScope): Promise<void>;
-  /** Completes an open task (merging a series' next occurrence) or reopens a completed one. */
+  /** Completes an open task (merging a series' next occurrence) or reopens a completed one; raises for a task
+   * that is not in the list. */
   toggleComplete(id: string): Promise<void>;
 }
 
@@ -143,7 +144,8 @@ export function TaskProvider({ children }: { children: ReactNode }) {
   const toggleComplete = useCallback(
     async (id: string) => {
       const task = tasksRef.current.find((t) => t.id === id);
-      if (!task) return;
+      // without the task its state is unknown here, and quietly doing nothing would pass for success
+      if (!task) throw new Error('任务不在列表中，请刷新后重试');
       const apply = whileSameSession();
       if (task.completed) {
         const reopened = taskFromDto(await patchTaskApi(id, { completed: false }));

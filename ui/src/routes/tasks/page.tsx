@@ -12,6 +12,7 @@ import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow'
 import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/prefs';
 import type { Task, TaskInput } from '../../lib/app/taskRecord';
 import { TaskGroups } from './TaskGroups';
+import '../../components/app/screenLayout.css';
 import './tasksScreen.css';
 
 interface EditorState {
@@ -71,10 +72,10 @@ export default function TasksPage() {
   }
 
   return (
-    <div className="tasks-screen">
-      <div className="tasks-sticky">
+    <div className="screen">
+      <div className="screen-sticky">
         <header className="tasks-header">
-          <h1 className="tasks-title">任务</h1>
+          <h1 className="screen-title">任务</h1>
           <div className="tasks-header-actions">
             <Link className="tasks-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
               <TrophyOutlined />
