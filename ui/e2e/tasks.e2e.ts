@@ -273,3 +273,41 @@ describe('category chips in the browser', () => {
     expect(await chipNames()).toEqual(['全部', '学习', '家务', '工作']);
   });
 });
+
+describe('category management in the browser', () => {
+  const chipNames = async () => (await page.locator('.category-chip').allTextContents()).map((t) => t.trim());
+  const modal = (title: string) => page.locator('.ant-modal', { has: page.locator('.ant-modal-title', { hasText: title }) });
+
+  it('creates, renames and deletes categories on the profile screen, and the chips follow', async () => {
+    await page.goto(`${app}/app/profile/`);
+    await page.getByRole('button', { name: '标签管理' }).click();
+    const list = modal('标签管理');
+    await list.getByRole('button', { name: '新建标签' }).click();
+    const create = modal('新建标签');
+    await create.getByLabel('标签名称').fill('运动');
+    await create.getByRole('button', { name: '颜色 #009688' }).click();
+    await create.getByLabel('标签名称').press('Enter');
+    await list.getByRole('button', { name: '运动' }).waitFor();
+
+    await list.getByRole('button', { name: '家务' }).click();
+    const edit = modal('编辑标签');
+    await edit.getByLabel('标签名称').fill('家务事');
+    await edit.getByRole('button', { name: '保存' }).click();
+    await list.getByRole('button', { name: '家务事' }).waitFor();
+
+    await list.getByRole('button', { name: '学习' }).click();
+    await edit.getByRole('button', { name: '删除' }).click();
+    await modal('删除标签').getByRole('button', { name: '删除' }).click();
+    await list.getByRole('button', { name: '学习' }).waitFor({ state: 'detached' });
+    await list.getByRole('button', { name: '完成' }).click();
+
+    const stored = (await onService('GET', '/v1/categories')) as Array<{ name: string; color: string | null }>;
+    expect(stored.map((c) => c.name)).toEqual(['家务事', '工作', '运动']);
+    expect(stored.find((c) => c.name === '运动')?.color).toBe('#009688');
+    await openTasksScreen();
+    expect(await chipNames()).toEqual(['全部', '家务事', '工作', '运动']);
+    // a task of a renamed category follows the new name on the service
+    await page.locator('.category-chip', { hasText: '家务事' }).click();
+    await rows('洗衣服').waitFor();
+  });
+});

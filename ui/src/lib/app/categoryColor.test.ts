@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { category } from '../../testing/taskFixtures';
-import { CATEGORY_PALETTE, categoryColor, pickCategoryColor } from './categoryColor';
+import { CATEGORY_PALETTE, categoryColor, parseTypedCategoryColor, pickCategoryColor } from './categoryColor';
 
 describe('categoryColor', () => {
   const categories = [category('1', '工作', '#123ABC'), category('2', '学习', null), category('3', 'Home', '')];
@@ -43,5 +43,20 @@ describe('pickCategoryColor', () => {
 
   it.each(['a1b2c3', '#abc', '#GGGGGG', '#a1b2c3 '])('refuses the custom colour %j', (custom) => {
     expect(() => pickCategoryColor([], custom)).toThrow('颜色格式无效');
+  });
+});
+
+describe('parseTypedCategoryColor', () => {
+  it.each<[string, string | null]>([
+    ['07c160', '#07C160'],
+    ['  #a1B2c3  ', '#A1B2C3'],
+    ['#FFFFFF', '#FFFFFF'],
+    ['xyz', null],
+    ['#abc', null],
+    ['##07c160', null],
+    ['07c1600', null],
+    ['', null],
+  ])('%j gives %j', (text, expected) => {
+    expect(parseTypedCategoryColor(text)).toBe(expected);
   });
 });

@@ -54,6 +54,16 @@ export function categoryColor(name: string | null | undefined, categories: reado
   return color ? color : hashCategoryColor(trimmed);
 }
 
+/**
+ * A colour typed by hand: the trimmed text with "#" put in front when missing, taken when it is six hex
+ * digits (stored upper-case); null when it is anything else.
+ */
+export function parseTypedCategoryColor(text: string): string | null {
+  const trimmed = text.trim();
+  const withHash = trimmed.startsWith('#') ? trimmed : `#${trimmed}`;
+  return isValidCategoryColor(withHash) ? withHash.toUpperCase() : null;
+}
+
 function rgb(color: string): [number, number, number] {
   const n = Number.parseInt(color.slice(1), 16);
   return [(n >> 16) & 0xff, (n >> 8) & 0xff, n & 0xff];

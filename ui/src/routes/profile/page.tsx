@@ -1,14 +1,17 @@
-// The profile screen: the account card with its avatar, the password entry, the reports entry and sign-out.
+// The profile screen: the account card with its avatar, the password entry, category management, the
+// quadrant-badge switch, the reports entry and sign-out.
 import { RightOutlined } from '@ant-design/icons';
-import { Button } from 'antd';
+import { Button, Switch } from 'antd';
 import { useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { AccountAvatar } from '../../components/app/AccountAvatar';
+import { CategoriesDialog } from '../../components/app/categories/CategoriesDialog';
 import { useAuth } from '../../contexts/app/AuthProvider';
 import { accountDisplayName, hasRealEmail } from '../../lib/app/accountDisplay';
 import { formatAppUserError } from '../../lib/app/apiErrors';
 import { appPalette } from '../../lib/app/appPalette';
 import { confirmAction } from '../../lib/app/confirmAction';
+import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/prefs';
 
 const card = {
   background: appPalette.surfaceCard,
@@ -33,12 +36,33 @@ const row = {
   color: appPalette.textPrimary,
 } as const;
 
+const chevron = <RightOutlined aria-hidden style={{ color: appPalette.textSecondary, fontSize: 12 }} />;
+
 function LinkRow({ to, children }: { to: string; children: ReactNode }) {
   return (
     <Link to={to} style={row}>
       <span>{children}</span>
-      <RightOutlined style={{ color: appPalette.textSecondary, fontSize: 12 }} />
+      {chevron}
     </Link>
+  );
+}
+
+/** A row that opens a dialog over the screen. */
+function DialogRow({ onOpen, children }: { onOpen: () => void; children: ReactNode }) {
+  return (
+    <button type="button" style={row} onClick={onOpen}>
+      <span>{children}</span>
+      {chevron}
+    </button>
+  );
+}
+
+function SwitchRow({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <label style={{ ...row, cursor: 'default' }}>
+      <span>{label}</span>
+      <Switch checked={checked} onChange={onChange} />
+    </label>
   );
 }
 
@@ -49,6 +73,8 @@ export default function ProfilePage() {
   const fileInput = useRef<HTMLInputElement>(null);
   const [avatarBusy, setAvatarBusy] = useState(false);
   const [avatarError, setAvatarError] = useState<string | null>(null);
+  const [categoriesOpen, setCategoriesOpen] = useState(false);
+  const [showQuadrantBadge, setShowQuadrantBadge] = usePrefFlag(PREF_SHOW_QUADRANT_BADGE, false);
 
   const onAvatarChosen = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
@@ -106,6 +132,11 @@ export default function ProfilePage() {
         )}
       </nav>
 
+      <section style={card}>
+        <DialogRow onOpen={() => setCategoriesOpen(true)}>标签管理</DialogRow>
+        <SwitchRow label="任务列表显示四象限" checked={showQuadrantBadge} onChange={setShowQuadrantBadge} />
+      </section>
+
       <nav style={card}>
         <LinkRow to="/app/reports/">报表</LinkRow>
       </nav>
@@ -115,6 +146,7 @@ export default function ProfilePage() {
           退出登录
         </button>
       </section>
+      <CategoriesDialog open={categoriesOpen} onClose={() => setCategoriesOpen(false)} />
     </div>
   );
 }

@@ -1,8 +1,7 @@
 // The row of category filter chips: "全部" and one chip per category, which can be dragged into a new order.
-import { useCallback } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import { appMessage } from '../../../lib/app/appMessage';
 import type { CategoryDto } from '../../../lib/app/categoryColor';
+import { useCategoryReorder } from '../categories/useCategoryReorder';
 import { SortableList } from '../SortableList';
 import './tasks.css';
 
@@ -16,16 +15,8 @@ const categoryId = (c: CategoryDto) => c.id;
 const categoryName = (c: CategoryDto) => c.name;
 
 export function CategoryChipBar({ selected, onSelect }: CategoryChipBarProps) {
-  const { categories, reorderCategories } = useCategories();
-
-  const onReorder = useCallback(
-    (ids: string[]) =>
-      reorderCategories(ids).catch((err: unknown) => {
-        appMessage().error('排序失败，请稍后重试');
-        throw err;
-      }),
-    [reorderCategories],
-  );
+  const { categories } = useCategories();
+  const onReorder = useCategoryReorder();
 
   if (categories.length === 0) return null;
   return (

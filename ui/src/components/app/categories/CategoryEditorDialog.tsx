@@ -1,0 +1,183 @@
+// Creating, renaming, recolouring and deleting one category: a name, a palette swatch or a typed colour.
+import { Button, Input, Modal, type InputRef } from 'antd';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCategories } from '../../../contexts/app/CategoryProvider';
+import { formatAppUserError } from '../../../lib/app/apiErrors';
+import { CATEGORY_PALETTE, parseTypedCategoryColor, pickCategoryColor, type CategoryDto } from '../../../lib/app/categoryColor';
+import { confirmAction } from '../../../lib/app/confirmAction';
+import './categories.css';
+
+const NO_COLOR = '#CCCCCC';
+
+export interface CategoryEditorDialogProps {
+  open: boolean;
+  /** The category to edit; null for a new one. */
+  category: CategoryDto | null;
+  onClose: () => void;
+}
+
+function EditorRow({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
+  return (
+    <div className="category-editor-row">
+      <label className="category-editor-label" htmlFor={htmlFor}>
+        {label}
+      </label>
+      <div className="category-editor-field">{children}</div>
+    </div>
+  );
+}
+
+export function CategoryEditorDialog({ open, category, onClose }: CategoryEditorDialogProps) {
+  const { categories, addCategory, editCategory, removeCategory } = useCategories();
+  const [name, setName] = useState('');
+  const [color, setColor] = useState<string | null>(null);
+  const [typedColor, setTypedColor] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const nameRef = useRef<InputRef>(null);
+
+  // filled each time the dialog opens, from the category or with a colour nobody uses yet
+  useEffect(() => {
+    if (!open) return;
+    setError(null);
+    setBusy(false);
+    setTypedColor('');
+    setName(category?.name ?? '');
+    setColor(category ? (category.color ?? null) : pickCategoryColor(categories.map((c) => c.color)));
+    // only opening fills the fields: the list changing while the dialog is open must not reset them
+  }, [open, category]);
+
+  const trimmedName = name.trim();
+
+  const save = async () => {
+    if (trimmedName === '' || busy) return;
+    setBusy(true);
+    setError(null);
+    try {
+      if (category) await editCategory(category.id, { name: trimmedName, color: color ?? undefined });
+      else await addCategory(trimmedName, color);
+      onClose();
+    } catch (err) {
+      const text = formatAppUserError(err, '保存失败');
+      if (text === null) onClose();
+      else setError(text);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const askDelete = () => {
+    if (!category || busy) return;
+    confirmAction({
+      title: '删除标签',
+      content: `删除「${category.name}」后，使用该标签的任务将变为无标签。`,
+      okText: '删除',
+      okButtonProps: { danger: true },
+      onOk: async () => {
+        setBusy(true);
+        setError(null);
+        try {
+          await removeCategory(category.id);
+          onClose();
+        } catch (err) {
+          const text = formatAppUserError(err, '删除失败');
+          if (text === null) onClose();
+          else setError(text);
+        } finally {
+          setBusy(false);
+        }
+      },
+    });
+  };
+
+  const takeTypedColor = () => {
+    if (typedColor.trim() === '') return;
+    const parsed = parseTypedCategoryColor(typedColor);
+    if (parsed) setColor(parsed);
+    else setTypedColor('');
+  };
+
+  const chooseSwatch = (swatch: string) => {
+    setColor(swatch);
+    setTypedColor('');
+  };
+
+  const footer = category ? (
+    <div className="category-editor-footer">
+      <Button danger disabled={busy} onClick={askDelete}>
+        删除
+      </Button>
+      <Button type="primary" loading={busy} disabled={trimmedName === ''} onClick={() => void save()}>
+        保存
+      </Button>
+    </div>
+  ) : (
+    <Button type="primary" block loading={busy} disabled={trimmedName === ''} onClick={() => void save()}>
+      创建
+    </Button>
+  );
+
+  return (
+    <Modal
+      open={open}
+      title={category ? '编辑标签' : '新建标签'}
+      width={420}
+      centered
+      destroyOnHidden
+      footer={footer}
+      onCancel={onClose}
+      afterOpenChange={(visible) => {
+        if (visible) nameRef.current?.focus();
+      }}
+    >
+      <EditorRow label="标签名称" htmlFor="category-editor-name">
+        <Input
+          id="category-editor-name"
+          ref={nameRef}
+          aria-required
+          placeholder="标签名称"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+          onPressEnter={() => void save()}
+        />
+      </EditorRow>
+      <EditorRow label="颜色">
+        <div className="category-swatches" role="group" aria-label="颜色">
+          {CATEGORY_PALETTE.map((swatch) => {
+            const chosen = color?.toUpperCase() === swatch;
+            return (
+              <button
+                key={swatch}
+                type="button"
+                className={chosen ? 'category-swatch category-swatch-chosen' : 'category-swatch'}
+                style={{ background: swatch }}
+                aria-label={`颜色 ${swatch}`}
+                aria-pressed={chosen}
+                onClick={() => chooseSwatch(swatch)}
+              >
+                {chosen ? '✓' : null}
+              </button>
+            );
+          })}
+        </div>
+        <div className="category-custom-color">
+          <span className="category-dot" style={{ background: color ?? NO_COLOR }} aria-hidden />
+          <Input
+            aria-label="自定义颜色"
+            placeholder="#RRGGBB"
+            maxLength={7}
+            value={typedColor}
+            onChange={(e) => setTypedColor(e.target.value)}
+            onBlur={takeTypedColor}
+            onPressEnter={takeTypedColor}
+          />
+        </div>
+      </EditorRow>
+      {error && (
+        <div className="category-editor-error" role="alert">
+          {error}
+        </div>
+      )}
+    </Modal>
+  );
+}
