@@ -41,7 +41,7 @@ async function waitForArchiveList() {
 }
 
 describe('the completed tasks in the browser', () => {
-  it('lists the newest completions first and appends the next page on "加载更多"', async () => {
+  it('lists a first page of 20 and appends the rest on "加载更多"', async () => {
     await page.goto(`${app}/app/archive/`);
     await waitForArchiveList();
     expect(await archiveRows().count()).toBe(20);
