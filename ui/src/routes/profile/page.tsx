@@ -26,6 +26,7 @@ const row = {
   alignItems: 'center',
   justifyContent: 'space-between',
   width: '100%',
+  boxSizing: 'border-box',
   padding: '14px 16px',
   border: 'none',
   background: 'transparent',
