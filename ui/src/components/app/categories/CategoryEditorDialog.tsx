@@ -1,10 +1,11 @@
 // Creating, renaming, recolouring and deleting one category: a name, a palette swatch or a typed colour.
 import { Button, Input, Modal, type InputRef } from 'antd';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
 import { formatAppUserError } from '../../../lib/app/apiErrors';
 import { CATEGORY_PALETTE, parseTypedCategoryColor, pickCategoryColor, type CategoryDto } from '../../../lib/app/categoryColor';
 import { confirmAction } from '../../../lib/app/confirmAction';
+import { EditorRow } from '../EditorRow';
 import './categories.css';
 
 const NO_COLOR = '#CCCCCC';
@@ -14,17 +15,6 @@ export interface CategoryEditorDialogProps {
   /** The category to edit; null for a new one. */
   category: CategoryDto | null;
   onClose: () => void;
-}
-
-function EditorRow({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
-  return (
-    <div className="category-editor-row">
-      <label className="category-editor-label" htmlFor={htmlFor}>
-        {label}
-      </label>
-      <div className="category-editor-field">{children}</div>
-    </div>
-  );
 }
 
 export function CategoryEditorDialog({ open, category, onClose }: CategoryEditorDialogProps) {
@@ -49,21 +39,28 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
 
   const trimmedName = name.trim();
 
-  const save = async () => {
-    if (trimmedName === '' || busy) return;
+  /** Runs a call with the dialog busy; closes on success, shows the failure inline (an ended session closes). */
+  const run = async (call: () => Promise<unknown>, fallback: string) => {
     setBusy(true);
     setError(null);
     try {
-      if (category) await editCategory(category.id, { name: trimmedName, color: color ?? undefined });
-      else await addCategory(trimmedName, color);
+      await call();
       onClose();
     } catch (err) {
-      const text = formatAppUserError(err, '保存失败');
+      const text = formatAppUserError(err, fallback);
       if (text === null) onClose();
       else setError(text);
     } finally {
       setBusy(false);
     }
+  };
+
+  const save = () => {
+    if (trimmedName === '' || busy) return;
+    const call = category
+      ? () => editCategory(category.id, { name: trimmedName, color: color ?? undefined })
+      : () => addCategory(trimmedName, color);
+    void run(call, '保存失败');
   };
 
   const askDelete = () => {
@@ -73,20 +70,7 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
       content: `删除「${category.name}」后，使用该标签的任务将变为无标签。`,
       okText: '删除',
       okButtonProps: { danger: true },
-      onOk: async () => {
-        setBusy(true);
-        setError(null);
-        try {
-          await removeCategory(category.id);
-          onClose();
-        } catch (err) {
-          const text = formatAppUserError(err, '删除失败');
-          if (text === null) onClose();
-          else setError(text);
-        } finally {
-          setBusy(false);
-        }
-      },
+      onOk: () => run(() => removeCategory(category.id), '删除失败'),
     });
   };
 
@@ -107,12 +91,12 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
       <Button danger disabled={busy} onClick={askDelete}>
         删除
       </Button>
-      <Button type="primary" loading={busy} disabled={trimmedName === ''} onClick={() => void save()}>
+      <Button type="primary" loading={busy} disabled={trimmedName === ''} onClick={save}>
         保存
       </Button>
     </div>
   ) : (
-    <Button type="primary" block loading={busy} disabled={trimmedName === ''} onClick={() => void save()}>
+    <Button type="primary" block loading={busy} disabled={trimmedName === ''} onClick={save}>
       创建
     </Button>
   );
@@ -130,7 +114,7 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
         if (visible) nameRef.current?.focus();
       }}
     >
-      <EditorRow label="标签名称" htmlFor="category-editor-name">
+      <EditorRow label="标签名称" htmlFor="category-editor-name" required>
         <Input
           id="category-editor-name"
           ref={nameRef}
@@ -138,7 +122,7 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
           placeholder="标签名称"
           value={name}
           onChange={(e) => setName(e.target.value)}
-          onPressEnter={() => void save()}
+          onPressEnter={save}
         />
       </EditorRow>
       <EditorRow label="颜色">

@@ -3,7 +3,7 @@
 import { CheckOutlined } from '@ant-design/icons';
 import { Button, DatePicker, Input, Modal, Select, type InputRef } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
-import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { formatAppUserError } from '../../../lib/app/apiErrors';
 import { appPalette } from '../../../lib/app/appPalette';
 import type { CategoryDto } from '../../../lib/app/categoryColor';
@@ -15,6 +15,7 @@ import {
   toMinute,
   type TaskEditorFields,
 } from '../../../lib/app/taskEditorRules';
+import { EditorRow } from '../EditorRow';
 import './tasks.css';
 
 export interface TaskEditorDialogProps {
@@ -44,22 +45,6 @@ function OptionLine({ dot, name, muted, selected }: { dot: string; name: string;
       <span className={muted ? 'task-editor-option-name task-editor-option-none' : 'task-editor-option-name'}>{name}</span>
       {selected && <CheckOutlined style={{ color: appPalette.brand }} aria-label="已选" />}
     </span>
-  );
-}
-
-function EditorRow({ label, htmlFor, required, children }: {
-  label: string;
-  htmlFor: string;
-  required?: boolean;
-  children: ReactNode;
-}) {
-  return (
-    <div className="task-editor-row">
-      <label className={required ? 'task-editor-label task-editor-label-required' : 'task-editor-label'} htmlFor={htmlFor}>
-        {label}
-      </label>
-      <div className="task-editor-field">{children}</div>
-    </div>
   );
 }
 
