@@ -111,8 +111,13 @@ describe('the archive screen', { timeout: 60_000 }, () => {
     await choose('日期', '自定义');
     const picker = await screen.findByLabelText('自定义日期');
     fireEvent.mouseDown(picker);
-    fireEvent.change(picker, { target: { value: '2024-06-03' } });
-    fireEvent.keyDown(picker, { key: 'Enter' });
+    fireEvent.click(picker);
+    const day = await waitFor(() => {
+      const cell = document.querySelector<HTMLElement>('td[title="2024-06-03"] .ant-picker-cell-inner');
+      expect(cell).not.toBeNull();
+      return cell!;
+    });
+    fireEvent.click(day);
     await waitFor(() => expect(queries().at(-1)).toContain('datePreset=custom&tzOffsetMinutes=480&date=2024-06-03'));
     await choose('日期', '本月');
     await choose('日期', '自定义');
