@@ -1,6 +1,6 @@
 // The category store: the signed-in user's categories in the user's order, and the colour of any category
 // name. Load failures are silent (an empty list); every other failure reaches the caller.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import {
   createCategory,
   deleteCategory,
@@ -11,6 +11,7 @@ import {
 } from '../../lib/app/categoriesApi';
 import { categoryColor as colorOfName, type CategoryDto } from '../../lib/app/categoryColor';
 import { useAuth } from './AuthProvider';
+import { useSignInGeneration } from './useSignInGeneration';
 
 export interface CategoryContextValue {
   ready: boolean;
@@ -36,14 +37,11 @@ export function CategoryProvider({ children }: { children: ReactNode }) {
   const auth = useAuth();
   const [ready, setReady] = useState(false);
   const [categories, setCategories] = useState<CategoryDto[]>([]);
-  // bumped on every sign-in change, so that answers for a previous user are never applied
-  const session = useRef({ generation: 0, signedIn: false });
+  const { begin, signedIn, whileSameSession } = useSignInGeneration();
 
   useEffect(() => {
     if (!auth.ready) return undefined;
-    const generation = ++session.current.generation;
-    session.current.signedIn = auth.isAuthenticated;
-    const current = () => session.current.generation === generation;
+    const { current, end } = begin(auth.isAuthenticated);
     setReady(false);
     if (!auth.isAuthenticated) {
       setCategories([]);
@@ -60,25 +58,15 @@ export function CategoryProvider({ children }: { children: ReactNode }) {
       .finally(() => {
         if (current()) setReady(true);
       });
-    return () => {
-      if (current()) session.current.generation++;
-    };
-  }, [auth.ready, auth.isAuthenticated]);
-
-  /** Applies an answer only while the sign-in it was asked under still holds. */
-  const whileSameSession = useCallback(() => {
-    const generation = session.current.generation;
-    return (apply: () => void) => {
-      if (session.current.generation === generation) apply();
-    };
-  }, []);
+    return end;
+  }, [auth.ready, auth.isAuthenticated, begin]);
 
   const reloadCategories = useCallback(async () => {
-    if (!session.current.signedIn) return;
+    if (!signedIn()) return;
     const apply = whileSameSession();
     const list = await fetchCategories();
     apply(() => setCategories(list));
-  }, [whileSameSession]);
+  }, [signedIn, whileSameSession]);
 
   const addCategory = useCallback(
     async (name: string, color?: string | null) => {

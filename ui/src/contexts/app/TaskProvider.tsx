@@ -14,6 +14,7 @@ import {
   type TaskFields,
 } from '../../lib/app/tasksApi';
 import { useAuth } from './AuthProvider';
+import { useSignInGeneration } from './useSignInGeneration';
 
 const LOAD_FALLBACK = '加载任务失败';
 const PATCH_FIELDS = ['title', 'dueAt', 'note', 'category', 'completed', 'quadrant'] as const;
@@ -55,14 +56,11 @@ export function TaskProvider({ children }: { children: ReactNode }) {
     tasksRef.current = change(tasksRef.current);
     setTasksState(tasksRef.current);
   }, []);
-  // bumped on every sign-in change, so that answers for a previous user are never applied
-  const session = useRef({ generation: 0, signedIn: false });
+  const { begin, signedIn, whileSameSession } = useSignInGeneration();
 
   useEffect(() => {
     if (!auth.ready) return undefined;
-    const generation = ++session.current.generation;
-    session.current.signedIn = auth.isAuthenticated;
-    const current = () => session.current.generation === generation;
+    const { current, end } = begin(auth.isAuthenticated);
     setReady(false);
     setLoadError(null);
     if (!auth.isAuthenticated) {
@@ -82,22 +80,11 @@ export function TaskProvider({ children }: { children: ReactNode }) {
       .finally(() => {
         if (current()) setReady(true);
       });
-    return () => {
-      // a load still running when the store goes away, or the sign-in state changes, applies nothing
-      if (current()) session.current.generation++;
-    };
-  }, [auth.ready, auth.isAuthenticated, updateTasks]);
-
-  /** Applies an answer only while the sign-in it was asked under still holds. */
-  const whileSameSession = useCallback(() => {
-    const generation = session.current.generation;
-    return (apply: () => void) => {
-      if (session.current.generation === generation) apply();
-    };
-  }, []);
+    return end;
+  }, [auth.ready, auth.isAuthenticated, begin, updateTasks]);
 
   const reloadTasks = useCallback(async () => {
-    if (!session.current.signedIn) return;
+    if (!signedIn()) return;
     const apply = whileSameSession();
     setLoadError(null);
     try {
@@ -108,7 +95,7 @@ export function TaskProvider({ children }: { children: ReactNode }) {
       apply(() => setLoadError(loadErrorText(err)));
       throw err;
     }
-  }, [updateTasks, whileSameSession]);
+  }, [signedIn, updateTasks, whileSameSession]);
 
   const addTask = useCallback(
     async (input: TaskInput) => {
