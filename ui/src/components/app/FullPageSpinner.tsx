@@ -1,8 +1,9 @@
 import { Spin } from 'antd';
+import type { ReactNode } from 'react';
 import { appPalette } from '../../lib/app/appPalette';
 
-/** A centred spinner on the light grey full-window background, shown while something decides what to render. */
-export function FullPageSpinner() {
+/** Content centred on the light grey full-window background, shown while something decides what to render. */
+export function FullPageCentered({ children }: { children: ReactNode }) {
   return (
     <div
       style={{
@@ -11,9 +12,18 @@ export function FullPageSpinner() {
         alignItems: 'center',
         justifyContent: 'center',
         background: appPalette.surfaceList,
+        color: appPalette.textSecondary,
       }}
     >
-      <Spin />
+      {children}
     </div>
+  );
+}
+
+export function FullPageSpinner() {
+  return (
+    <FullPageCentered>
+      <Spin />
+    </FullPageCentered>
   );
 }

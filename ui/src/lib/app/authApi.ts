@@ -40,6 +40,9 @@ export function meRequest(): Promise<MeResponse> {
   return appFetchJson<MeResponse>('/v1/auth/me');
 }
 
+/** Seconds before another code may be asked for, as the service allows. */
+export const CODE_RESEND_SECONDS = 60;
+
 export async function sendEmailCode(email: string, purpose: EmailOtpPurpose): Promise<void> {
   await plainPost('/v1/auth/email/send-code', { email, purpose }, '发送验证码失败');
 }

@@ -7,10 +7,8 @@ import { useCountdown } from '../../components/app/useCountdown';
 import { useFieldErrors } from '../../components/app/useFieldErrors';
 import { useAuth } from '../../contexts/app/AuthProvider';
 import { formatAppUserError } from '../../lib/app/apiErrors';
-import { checkEmailRegistered, sendEmailCode } from '../../lib/app/authApi';
+import { checkEmailRegistered, CODE_RESEND_SECONDS, sendEmailCode } from '../../lib/app/authApi';
 import { checkCodeLength, checkPasswordLength } from '../../lib/app/passwordChecks';
-
-const CODE_RESEND_SECONDS = 60;
 
 export default function RegisterPage() {
   const { ready, isAuthenticated, register } = useAuth();

@@ -20,15 +20,16 @@ export function BackToProfileLink() {
   );
 }
 
-/** The new password and its confirmation, as every password screen asks for them. */
-export function NewPasswordFields({ idPrefix, confirmPlaceholder, next, confirm, errors, onNext, onConfirm }: {
+/** The new password and its confirmation, as every password screen asks for them; typing clears a field's message. */
+export function NewPasswordFields({ idPrefix, confirmPlaceholder, next, confirm, errors, setNext, setConfirm, clearError }: {
   idPrefix: string;
   confirmPlaceholder: string;
   next: string;
   confirm: string;
   errors: { next?: string | null; confirm?: string | null };
-  onNext: (value: string) => void;
-  onConfirm: (value: string) => void;
+  setNext: (value: string) => void;
+  setConfirm: (value: string) => void;
+  clearError: (field: 'next' | 'confirm') => void;
 }) {
   return (
     <>
@@ -39,7 +40,10 @@ export function NewPasswordFields({ idPrefix, confirmPlaceholder, next, confirm,
         placeholder="请输入密码"
         error={errors.next}
         value={next}
-        onChange={onNext}
+        onChange={(value) => {
+          setNext(value);
+          clearError('next');
+        }}
       />
       <PasswordField
         label="确认密码"
@@ -48,7 +52,10 @@ export function NewPasswordFields({ idPrefix, confirmPlaceholder, next, confirm,
         placeholder={confirmPlaceholder}
         error={errors.confirm}
         value={confirm}
-        onChange={onConfirm}
+        onChange={(value) => {
+          setConfirm(value);
+          clearError('confirm');
+        }}
       />
     </>
   );

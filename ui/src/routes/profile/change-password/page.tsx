@@ -10,15 +10,13 @@ import { useAuth } from '../../../contexts/app/AuthProvider';
 import { hasRealEmail } from '../../../lib/app/accountDisplay';
 import { formatAppUserError } from '../../../lib/app/apiErrors';
 import { appPalette } from '../../../lib/app/appPalette';
-import { changePasswordRequest, resetPasswordWithCode, sendEmailCode } from '../../../lib/app/authApi';
+import { changePasswordRequest, CODE_RESEND_SECONDS, resetPasswordWithCode, sendEmailCode } from '../../../lib/app/authApi';
 import {
   checkCodeLength,
   checkCurrentPasswordGiven,
   checkPasswordLength,
   checkPasswordsMatch,
 } from '../../../lib/app/passwordChecks';
-
-const CODE_RESEND_SECONDS = 60;
 
 export default function ChangePasswordPage() {
   const { ready, userEmail } = useAuth();
@@ -83,14 +81,9 @@ function ChangeForm({ onForgot }: { onForgot?: () => void }) {
           next={next}
           confirm={confirm}
           errors={errors}
-          onNext={(v) => {
-            setNext(v);
-            clearError('next');
-          }}
-          onConfirm={(v) => {
-            setConfirm(v);
-            clearError('confirm');
-          }}
+          setNext={setNext}
+          setConfirm={setConfirm}
+          clearError={clearError}
         />
         {onForgot && (
           <div style={{ marginBottom: 12 }}>
@@ -196,14 +189,9 @@ function ResetForm({ email, onBack }: { email: string; onBack: () => void }) {
           next={next}
           confirm={confirm}
           errors={errors}
-          onNext={(v) => {
-            setNext(v);
-            clearError('next');
-          }}
-          onConfirm={(v) => {
-            setConfirm(v);
-            clearError('confirm');
-          }}
+          setNext={setNext}
+          setConfirm={setConfirm}
+          clearError={clearError}
         />
         <FormMessage message={formMessage} />
         {success && <div style={{ marginBottom: 12, color: appPalette.brand }}>{success}</div>}

@@ -46,14 +46,9 @@ export default function SetPasswordPage() {
           next={next}
           confirm={confirm}
           errors={errors}
-          onNext={(v) => {
-            setNext(v);
-            clearError('next');
-          }}
-          onConfirm={(v) => {
-            setConfirm(v);
-            clearError('confirm');
-          }}
+          setNext={setNext}
+          setConfirm={setConfirm}
+          clearError={clearError}
         />
         <FormMessage message={formMessage} />
         <Button type="primary" htmlType="submit" loading={busy}>
