@@ -43,6 +43,18 @@ const nlohmann::json* FieldReader::find(std::string_view key) const {
     return found == m_object.end() ? nullptr : &*found;
 }
 
+const nlohmann::json* FieldReader::non_null(std::string_view key, std::string_view label, Nullable nullable,
+                                            Presence& presence) {
+    const nlohmann::json* value = find(key);
+    if (value && value->is_null()) {
+        if (nullable == Nullable::no)
+            fail(std::string(label) + "不能为空");
+        presence = Presence::null;
+        return nullptr;
+    }
+    return value;
+}
+
 void FieldReader::fail(std::string message) {
     if (!m_error)
         m_error = std::move(message);
@@ -56,16 +68,10 @@ std::expected<void, ApiError> FieldReader::result() const {
 
 Field<std::string> FieldReader::text(std::string_view key, const TextRule& rule) {
     Field<std::string> field;
-    const nlohmann::json* value = find(key);
-    std::string label(rule.label);
+    const nlohmann::json* value = non_null(key, rule.label, rule.nullable, field.presence);
     if (!value)
         return field;
-    if (value->is_null()) {
-        if (rule.nullable == Nullable::no)
-            fail(label + "不能为空");
-        field.presence = Presence::null;
-        return field;
-    }
+    std::string label(rule.label);
     if (!value->is_string()) {
         fail(label + "格式不正确");
         return field;
@@ -107,15 +113,9 @@ Field<bool> FieldReader::boolean(std::string_view key, std::string_view label) {
 Field<std::int64_t> FieldReader::integer(std::string_view key, std::string_view label, std::int64_t min,
                                          std::int64_t max, Nullable nullable) {
     Field<std::int64_t> field;
-    const nlohmann::json* value = find(key);
+    const nlohmann::json* value = non_null(key, label, nullable, field.presence);
     if (!value)
         return field;
-    if (value->is_null()) {
-        if (nullable == Nullable::no)
-            fail(std::string(label) + "不能为空");
-        field.presence = Presence::null;
-        return field;
-    }
     // Whole numbers only; 25.0 is accepted as 25, 25.5 is not.
     std::optional<std::int64_t> number;
     if (value->is_number_integer()) {
@@ -145,15 +145,9 @@ Field<std::vector<std::string>> FieldReader::text_list(std::string_view key, std
                                                        std::size_t max_items, std::size_t max_chars,
                                                        Nullable nullable) {
     Field<std::vector<std::string>> field;
-    const nlohmann::json* value = find(key);
+    const nlohmann::json* value = non_null(key, label, nullable, field.presence);
     if (!value)
         return field;
-    if (value->is_null()) {
-        if (nullable == Nullable::no)
-            fail(std::string(label) + "不能为空");
-        field.presence = Presence::null;
-        return field;
-    }
     if (!value->is_array() || value->size() > max_items) {
         fail(std::string(label) + "格式不正确");
         return field;

@@ -67,6 +67,10 @@ class FieldReader {
 
   private:
     const nlohmann::json* find(std::string_view key) const;
+    // The key's value when it is present and not null. A null marks the field null, and is a problem unless
+    // the field is nullable.
+    const nlohmann::json* non_null(std::string_view key, std::string_view label, Nullable nullable,
+                                   Presence& presence);
 
     const nlohmann::json& m_object;
     std::optional<std::string> m_error;
