@@ -5,6 +5,8 @@
 #include "tallyway_config.h"
 #include "update/json_read.h"
 
+#include <tallyway/expected_try.h>
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -95,39 +97,20 @@ std::expected<std::string, std::string> serialize(const UpdateState& state) {
 }
 
 std::expected<UpdateState, std::string> parse(std::string_view text) {
-    const auto doc = json_read::parse(text);
-    if (!doc)
-        return std::unexpected(doc.error());
-    if (!doc->is_object())
-        return std::unexpected(json_read::type_error(*doc, "an update state object"));
+    const auto doc = TRY(json_read::parse(text));
+    if (!doc.is_object())
+        return std::unexpected(json_read::type_error(doc, "an update state object"));
 
-    const auto web_version = json_read::required_string(*doc, "webVersion");
-    if (!web_version)
-        return std::unexpected(web_version.error());
-    const auto native_version = json_read::required_string(*doc, "nativeVersion");
-    if (!native_version)
-        return std::unexpected(native_version.error());
-    const auto web_cache_path = json_read::optional_string(*doc, "webCachePath");
-    if (!web_cache_path)
-        return std::unexpected(web_cache_path.error());
-    const auto pending_version = json_read::optional_string(*doc, "pendingWebVersion");
-    if (!pending_version)
-        return std::unexpected(pending_version.error());
-    const auto pending_path = json_read::optional_string(*doc, "pendingWebCachePath");
-    if (!pending_path)
-        return std::unexpected(pending_path.error());
-    const auto build_id = json_read::optional_string(*doc, "webBuildId");
-    if (!build_id)
-        return std::unexpected(build_id.error());
-
-    UpdateState state{.web_version = *web_version,
-                      .native_version = *native_version,
-                      .pending_web_version = *pending_version,
-                      .web_build_id = *build_id};
-    if (*web_cache_path)
-        state.web_cache_path = fs::path(**web_cache_path);
-    if (*pending_path)
-        state.pending_web_cache_path = fs::path(**pending_path);
+    UpdateState state{.web_version = TRY(json_read::required_string(doc, "webVersion")),
+                      .native_version = TRY(json_read::required_string(doc, "nativeVersion"))};
+    const auto web_cache_path = TRY(json_read::optional_string(doc, "webCachePath"));
+    state.pending_web_version = TRY(json_read::optional_string(doc, "pendingWebVersion"));
+    const auto pending_path = TRY(json_read::optional_string(doc, "pendingWebCachePath"));
+    state.web_build_id = TRY(json_read::optional_string(doc, "webBuildId"));
+    if (web_cache_path)
+        state.web_cache_path = fs::path(*web_cache_path);
+    if (pending_path)
+        state.pending_web_cache_path = fs::path(*pending_path);
     return state;
 }
 
@@ -139,42 +122,30 @@ std::expected<fs::path, std::string> state_path(const platform::Platform& app) {
 }
 
 std::expected<UpdateState, std::string> load(const platform::Platform& app) {
-    const auto path = state_path(app);
-    if (!path)
-        return std::unexpected(path.error());
+    const auto path = TRY(state_path(app));
     // Any failure to look at the file (above all: it does not exist yet) means a first start.
     struct stat info {};
-    if (::stat(path->c_str(), &info) != 0)
+    if (::stat(path.c_str(), &info) != 0)
         return default_state();
-    const auto text = files::read_whole_file(*path);
-    if (!text)
-        return std::unexpected(text.error());
-    return parse(*text);
+    return parse(TRY(files::read_whole_file(path)));
 }
 
 std::expected<void, std::string> save(const UpdateState& state, const platform::Platform& app) {
-    const auto path = state_path(app);
-    if (!path)
-        return std::unexpected(path.error());
+    const auto path = TRY(state_path(app));
     std::error_code ec;
-    fs::create_directories(path->parent_path(), ec);
+    fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return std::unexpected("create " + path->parent_path().string() + ": " + ec.message());
-    const auto text = serialize(state);
-    if (!text)
-        return std::unexpected(text.error());
-    return replace_file(*path, *text);
+        return std::unexpected("create " + path.parent_path().string() + ": " + ec.message());
+    return replace_file(path, TRY(serialize(state)));
 }
 
 std::expected<void, std::string> sync_native_version(const platform::Platform& app,
                                                      std::string_view running) {
-    auto state = load(app);
-    if (!state)
-        return std::unexpected(state.error());
-    if (state->native_version == running)
+    auto state = TRY(load(app));
+    if (state.native_version == running)
         return {};
-    state->native_version = std::string(running);
-    return save(*state, app);
+    state.native_version = std::string(running);
+    return save(state, app);
 }
 
 } // namespace app_lib::update::state

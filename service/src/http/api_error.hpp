@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tallyway/expected_try.h>
+
 #include <string>
 #include <utility>
 
@@ -18,13 +20,3 @@ struct ApiError {
 };
 
 } // namespace service::http
-
-// Unwraps a std::expected or returns its error from the enclosing function (which returns a std::expected whose
-// error type can be built from it).
-#define TRY(expr)                                                                                                  \
-    ({                                                                                                             \
-        auto&& try_result_ = (expr);                                                                               \
-        if (!try_result_.has_value())                                                                              \
-            return std::unexpected(std::move(try_result_).error());                                                \
-        std::move(try_result_).value();                                                                            \
-    })
