@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <tallyway/expected_try.h>
 
 namespace app_lib {
 
@@ -20,9 +21,7 @@ public:
     Args(std::string command, const json& object) : m_command(std::move(command)), m_object(object) {}
 
     std::expected<std::int64_t, std::string> i64(const char* key) const {
-        auto value = find(key);
-        if (!value) return std::unexpected(value.error());
-        const json& v = **value;
+        const json& v = *TRY(find(key));
         // nlohmann keeps non-negative integers as unsigned, negative ones as signed; fractions are floats.
         if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)) {
             return static_cast<std::int64_t>(v.get<std::uint64_t>());
@@ -32,9 +31,7 @@ public:
     }
 
     std::expected<std::uint32_t, std::string> u32(const char* key) const {
-        auto value = find(key);
-        if (!value) return std::unexpected(value.error());
-        const json& v = **value;
+        const json& v = *TRY(find(key));
         if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
             return static_cast<std::uint32_t>(v.get<std::uint64_t>());
         }
@@ -42,10 +39,9 @@ public:
     }
 
     std::expected<std::string, std::string> string(const char* key) const {
-        auto value = find(key);
-        if (!value) return std::unexpected(value.error());
-        if ((*value)->is_string()) return (*value)->get<std::string>();
-        return std::unexpected(invalid(key, "a string", **value));
+        const json& v = *TRY(find(key));
+        if (v.is_string()) return v.get<std::string>();
+        return std::unexpected(invalid(key, "a string", v));
     }
 
 private:

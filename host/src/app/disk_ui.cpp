@@ -4,6 +4,8 @@
 #include "update/state.h"
 #include "web_root/web_root.h"
 
+#include <tallyway/expected_try.h>
+
 namespace app_lib {
 
 void add_disk_ui(ReleasePieces& pieces, std::uint16_t port) {
@@ -16,11 +18,9 @@ void add_disk_ui(ReleasePieces& pieces, std::uint16_t port) {
     };
     pieces.start_web_server =
         [port](App&, const std::filesystem::path& root) -> std::expected<RunningServer, std::string> {
-        auto server = web_server::WebServerHandle::start(root, port);
-        if (!server)
-            return std::unexpected(server.error());
-        const std::uint16_t bound = (*server)->port();
-        return RunningServer{bound, std::shared_ptr<web_server::WebServerHandle>(std::move(*server))};
+        auto server = TRY(web_server::WebServerHandle::start(root, port));
+        const std::uint16_t bound = server->port();
+        return RunningServer{bound, std::shared_ptr<web_server::WebServerHandle>(std::move(server))};
     };
 }
 

@@ -5,6 +5,8 @@
 #include "tallyway_config.h"
 #include "tray/tray.h"
 
+#include <tallyway/expected_try.h>
+
 namespace app_lib {
 
 using namespace std::chrono_literals;
@@ -24,15 +26,11 @@ std::expected<void, std::string> serve_ui_from_disk(App& app) {
     if (!app.pieces.start_web_server) {
         return std::unexpected(std::string("the loopback UI server is not built into this host"));
     }
-    auto server = app.pieces.start_web_server(app, *root);
-    if (!server)
-        return std::unexpected(server.error());
-    const std::string url = "http://127.0.0.1:" + std::to_string(server->port) + config::start_path;
-    app.managed.push_back(std::move(server->handle));
-    if (platform::Window* window = app.platform.main_window()) {
-        if (auto navigated = window->navigate(url); !navigated)
-            return navigated;
-    }
+    auto server = TRY(app.pieces.start_web_server(app, *root));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + config::start_path;
+    app.managed.push_back(std::move(server.handle));
+    if (platform::Window* window = app.platform.main_window())
+        TRY(window->navigate(url));
     log::info("app_lib", "Serving UI at " + url);
     return {};
 }
@@ -40,14 +38,11 @@ std::expected<void, std::string> serve_ui_from_disk(App& app) {
 } // namespace
 
 std::expected<void, std::string> run_startup_hook(App& app) {
-    if (auto tray = tray::setup_tray(app.platform, app.tray_icon_png); !tray)
-        return tray;
+    TRY(tray::setup_tray(app.platform, app.tray_icon_png));
     if (app.updater_enabled) {
         const auto log_file = app.platform.paths().logs / (std::string(config::product_name) + ".log");
-        if (auto started = log::start(log_file, log::Level::Info); !started)
-            return started;
-        if (auto served = serve_ui_from_disk(app); !served)
-            return served;
+        TRY(log::start(log_file, log::Level::Info));
+        TRY(serve_ui_from_disk(app));
         if (app.pieces.check_for_updates) {
             app.tasks.spawn([&app] {
                 app.clock.sleep_for(3s);

@@ -11,6 +11,10 @@ std::string os_error(std::string_view what, const std::filesystem::path& path, i
     return std::string(what) + " " + path.string() + ": " + std::strerror(err);
 }
 
+std::string os_error(std::string_view what, const std::filesystem::path& path, const std::error_code& ec) {
+    return std::string(what) + " " + path.string() + ": " + ec.message();
+}
+
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

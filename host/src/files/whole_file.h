@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace app_lib::files {
 
@@ -18,5 +19,6 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes, const
 
 // "{what} {path}: {system text for err}"
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err);
+std::string os_error(std::string_view what, const std::filesystem::path& path, const std::error_code& ec);
 
 } // namespace app_lib::files

@@ -2,14 +2,13 @@
 
 #include "tray/tray_icon.h"
 
+#include <tallyway/expected_try.h>
+
 namespace app_lib::tray {
 
 std::expected<void, std::string> setup_tray(platform::Platform& platform,
                                             std::span<const std::uint8_t> icon_png) {
-    auto icon = decode_tray_icon(icon_png);
-    if (!icon)
-        return std::unexpected(icon.error());
-    platform::TrayItemSpec spec{.id = std::string(tray_id), .icon = std::move(*icon)};
+    platform::TrayItemSpec spec{.id = std::string(tray_id), .icon = TRY(decode_tray_icon(icon_png))};
     return platform.create_tray_item(
         spec, [&platform](const platform::TrayEvent& event) { handle_tray_event(platform, event); });
 }

@@ -8,6 +8,7 @@
 #include "update/web_ota.h"
 
 #include <fmt/format.h>
+#include <tallyway/expected_try.h>
 
 namespace app_lib::update {
 namespace {
@@ -26,20 +27,16 @@ std::expected<void, std::string> check_for_updates(platform::Platform& app, cons
             notice(app, "当前构建未启用自动更新");
         return {};
     }
-    auto client = HttpClient::create(config.manifest_time_limit);
-    if (!client)
-        return std::unexpected(client.error());
+    auto client = TRY(HttpClient::create(config.manifest_time_limit));
 
-    const auto manifest = manifest::fetch_manifest(*client, config.service_origin);
+    const auto manifest = manifest::fetch_manifest(client, config.service_origin);
     if (!manifest) {
         log::warn(log_target, "update manifest fetch failed: " + manifest.error());
         if (manual)
             notice(app, "无法获取更新信息，请检查网络或稍后再试。\n\n若持续失败，可从官网下载最新安装包。");
         return {};
     }
-    const auto state = state::load(app);
-    if (!state)
-        return std::unexpected(state.error());
+    const auto state = TRY(state::load(app));
 
     const auto platform_entry = manifest->platforms.find(config.platform_key);
     if (platform_entry == manifest->platforms.end())
@@ -47,19 +44,16 @@ std::expected<void, std::string> check_for_updates(platform::Platform& app, cons
 
     // An unreadable native version never blocks the UI step.
     const bool native_due = manifest->native_required ||
-                            is_newer(manifest->native_version, state->native_version).value_or(false);
+                            is_newer(manifest->native_version, state.native_version).value_or(false);
     if (native_due)
         return run_native_update_with_dialog(app, config, *manifest);
 
-    const auto web_newer = is_newer(manifest->web_version, state->web_version);
-    if (!web_newer)
-        return std::unexpected(web_newer.error());
-    if (*web_newer) {
-        if (state->pending_web_version != manifest->web_version) {
+    if (TRY(is_newer(manifest->web_version, state.web_version))) {
+        if (state.pending_web_version != manifest->web_version) {
             const auto& web = platform_entry->second.web;
             if (!web)
                 return std::unexpected("manifest missing web artifact");
-            return run_web_ota_download(app, config, *web, *manifest, *state);
+            return run_web_ota_download(app, config, *web, *manifest, state);
         }
         if (manual)
             notice(app,
@@ -67,7 +61,7 @@ std::expected<void, std::string> check_for_updates(platform::Platform& app, cons
         return {};
     }
     if (manual) {
-        notice(app, state->pending_web_version
+        notice(app, state.pending_web_version
                         ? "当前已是最新版本。\n\n已下载的 UI 更新将在下次启动时自动生效。"
                         : "当前已是最新版本");
     }
@@ -80,29 +74,20 @@ std::expected<void, std::string> run_web_ota_download(platform::Platform& app, c
                                                       const state::UpdateState& state) {
     log::info(log_target, fmt::format("downloading web update {} (active UI {})", manifest.web_version,
                                       state.web_version));
-    auto client = HttpClient::create(std::nullopt);
-    if (!client)
-        return std::unexpected(client.error());
-    auto response = client->get(artifact.url);
-    if (!response)
-        return std::unexpected(response.error());
+    auto client = TRY(HttpClient::create(std::nullopt));
+    const auto response = TRY(client.get(artifact.url));
     // Whatever arrives is the archive: an error page fails verification below.
-    if (response->body_error)
-        return std::unexpected(*response->body_error);
-    if (auto verified = verify_signature(config.public_key, artifact.signature, response->body); !verified)
-        return std::unexpected(verified.error());
+    if (response.body_error)
+        return std::unexpected(*response.body_error);
+    TRY(verify_signature(config.public_key, artifact.signature, response.body));
 
-    const auto dir = web_ota::install_web_bundle(app, manifest.web_version, response->body);
-    if (!dir)
-        return std::unexpected(dir.error());
-    if (auto saved = web_ota::persist_pending_web_update(app, manifest.web_version, *dir); !saved)
-        return saved;
+    const auto dir = TRY(web_ota::install_web_bundle(app, manifest.web_version, response.body));
+    TRY(web_ota::persist_pending_web_update(app, manifest.web_version, dir));
 
     std::vector<std::string> keep = {manifest.web_version, state.web_version};
     if (state.pending_web_version && *state.pending_web_version != manifest.web_version)
         keep.push_back(*state.pending_web_version);
-    if (auto pruned = web_ota::prune_old_caches(app, keep); !pruned)
-        return pruned;
+    TRY(web_ota::prune_old_caches(app, keep));
 
     notice(app,
            fmt::format("新版本 {} 已下载完成（当前 {}）。\n\n{}\n\n下次启动应用时将自动生效，无需现在重启。",

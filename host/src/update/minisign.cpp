@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <tallyway/expected_try.h>
 #include <vector>
 
 namespace app_lib::update {
@@ -161,32 +162,28 @@ std::expected<void, std::string> verify_signature(std::string_view public_key_te
                                                   std::string_view signature_text, std::string_view data) {
     if (!sodium_ready())
         return std::unexpected("the signature library could not be initialised");
-    const auto key = decode_public_key(public_key_text);
-    if (!key)
-        return std::unexpected(key.error());
-    const auto sig = decode_signature(signature_text);
-    if (!sig)
-        return std::unexpected(sig.error());
-    if (sig->key_id != key->key_id)
+    const auto key = TRY(decode_public_key(public_key_text));
+    const auto sig = TRY(decode_signature(signature_text));
+    if (sig.key_id != key.key_id)
         return std::unexpected("the signature was made with another key (key identifiers differ)");
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     int verified = -1;
-    if (sig->prehashed) {
+    if (sig.prehashed) {
         std::array<unsigned char, crypto_generichash_BYTES_MAX> digest;
         crypto_generichash(digest.data(), digest.size(), bytes, data.size(), nullptr, 0);
         verified =
-            crypto_sign_verify_detached(sig->signature.data(), digest.data(), digest.size(), key->key.data());
+            crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(), key.key.data());
     } else {
-        verified = crypto_sign_verify_detached(sig->signature.data(), bytes, data.size(), key->key.data());
+        verified = crypto_sign_verify_detached(sig.signature.data(), bytes, data.size(), key.key.data());
     }
     if (verified != 0)
         return std::unexpected("signature verification failed: the data does not match");
 
-    std::vector<unsigned char> global_message(sig->signature.begin(), sig->signature.end());
-    global_message.insert(global_message.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
-    if (crypto_sign_verify_detached(sig->global_signature.data(), global_message.data(),
-                                    global_message.size(), key->key.data()) != 0)
+    std::vector<unsigned char> global_message(sig.signature.begin(), sig.signature.end());
+    global_message.insert(global_message.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
+    if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
+                                    global_message.size(), key.key.data()) != 0)
         return std::unexpected("signature verification failed: the trusted comment does not match");
     return {};
 }

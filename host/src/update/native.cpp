@@ -1,5 +1,6 @@
 #include "update/native.h"
 
+#include "files/whole_file.h"
 #include "platform/platform.h"
 #include "update/archive.h"
 #include "update/minisign.h"
@@ -10,15 +11,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <system_error>
+#include <tallyway/expected_try.h>
 
 namespace app_lib::update::native {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error(std::string_view action, const fs::path& path, const std::error_code& ec) {
-    return std::string(action) + " " + path.string() + ": " + ec.message();
-}
+using files::os_error;
 
 std::expected<void, std::string> remove_if_present(const fs::path& path) {
     std::error_code ec;
@@ -40,8 +39,7 @@ bool is_complete_tree(const fs::path& root) {
 // Two renames with a way back, for file systems that cannot exchange two names in one step.
 std::expected<void, std::string> swap_by_renames(const fs::path& root, const fs::path& staging,
                                                  const fs::path& old) {
-    if (auto removed = remove_if_present(old); !removed)
-        return removed;
+    TRY(remove_if_present(old));
     std::error_code ec;
     fs::rename(root, old, ec);
     if (ec)
@@ -62,8 +60,7 @@ std::expected<void, std::string> replace_install_tree(const fs::path& root, std:
     const fs::path parent = root.parent_path();
     const std::string name = root.filename().string();
     const fs::path staging = parent / ("." + name + ".update-new");
-    if (auto removed = remove_if_present(staging); !removed)
-        return removed;
+    TRY(remove_if_present(staging));
     std::error_code ec;
     fs::create_directory(staging, ec);
     if (ec)
@@ -115,24 +112,17 @@ std::expected<NativeUpdater, std::string> NativeUpdater::build(const UpdaterConf
 }
 
 std::expected<std::optional<NativeRelease>, std::string> NativeUpdater::check() {
-    auto client = HttpClient::create(m_config.manifest_time_limit);
-    if (!client)
-        return std::unexpected(client.error());
+    auto client = TRY(HttpClient::create(m_config.manifest_time_limit));
     const std::string url = manifest::latest_manifest_url(m_config.service_origin);
-    auto response = client->get(url);
-    if (!response)
-        return std::unexpected(response.error());
-    if (response->status < 200 || response->status > 299)
-        return std::unexpected("update endpoint " + url + " answered HTTP " + status_text(response->status));
-    if (response->body_error)
-        return std::unexpected(*response->body_error);
-    auto latest = manifest::parse_latest_manifest(response->body);
+    const auto response = TRY(client.get(url));
+    if (response.status < 200 || response.status > 299)
+        return std::unexpected("update endpoint " + url + " answered HTTP " + status_text(response.status));
+    if (response.body_error)
+        return std::unexpected(*response.body_error);
+    auto latest = manifest::parse_latest_manifest(response.body);
     if (!latest)
         return std::unexpected("error decoding the update endpoint's answer: " + latest.error());
-    const auto newer = is_newer(latest->version, m_config.running_version);
-    if (!newer)
-        return std::unexpected(newer.error());
-    if (!*newer)
+    if (!TRY(is_newer(latest->version, m_config.running_version)))
         return std::optional<NativeRelease>();
     const auto it = latest->platforms.find(m_config.platform_key);
     if (it == latest->platforms.end())
@@ -141,20 +131,14 @@ std::expected<std::optional<NativeRelease>, std::string> NativeUpdater::check() 
 }
 
 std::expected<std::string, std::string> NativeUpdater::download(const NativeRelease& release) {
-    auto client = HttpClient::create(std::nullopt);
-    if (!client)
-        return std::unexpected(client.error());
-    auto response = client->get(release.package.url);
-    if (!response)
-        return std::unexpected(response.error());
-    if (response->status < 200 || response->status > 299)
-        return std::unexpected("native package download answered HTTP " + status_text(response->status));
-    if (response->body_error)
-        return std::unexpected(*response->body_error);
-    if (auto verified = verify_signature(m_config.public_key, release.package.signature, response->body);
-        !verified)
-        return std::unexpected(verified.error());
-    return std::move(response->body);
+    auto client = TRY(HttpClient::create(std::nullopt));
+    auto response = TRY(client.get(release.package.url));
+    if (response.status < 200 || response.status > 299)
+        return std::unexpected("native package download answered HTTP " + status_text(response.status));
+    if (response.body_error)
+        return std::unexpected(*response.body_error);
+    TRY(verify_signature(m_config.public_key, release.package.signature, response.body));
+    return std::move(response.body);
 }
 
 std::expected<void, std::string> NativeUpdater::install(std::string_view package) {
@@ -162,19 +146,12 @@ std::expected<void, std::string> NativeUpdater::install(std::string_view package
 }
 
 std::expected<void, std::string> run_native_update(platform::Platform& app, const UpdaterConfig& config) {
-    auto updater = NativeUpdater::build(config);
-    if (!updater)
-        return std::unexpected(updater.error());
-    const auto release = updater->check();
+    auto updater = TRY(NativeUpdater::build(config));
+    const auto release = TRY(updater.check());
     if (!release)
-        return std::unexpected(release.error());
-    if (!*release)
         return std::unexpected("no native update available");
-    const auto package = updater->download(**release);
-    if (!package)
-        return std::unexpected(package.error());
-    if (auto installed = updater->install(*package); !installed)
-        return installed;
+    const auto package = TRY(updater.download(*release));
+    TRY(updater.install(package));
     return app.restart();
 }
 

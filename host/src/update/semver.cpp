@@ -1,6 +1,7 @@
 #include "update/semver.h"
 
 #include <algorithm>
+#include <tallyway/expected_try.h>
 #include <fmt/format.h>
 
 namespace app_lib::update {
@@ -30,35 +31,18 @@ class Parser {
         Version v;
         if (m_text.empty())
             return fail("empty string, expected a semantic version");
-        if (auto r = number("major"); !r)
-            return std::unexpected(r.error());
-        else
-            v.major = *r;
-        if (auto r = dot("major"); !r)
-            return std::unexpected(r.error());
-        if (auto r = number("minor"); !r)
-            return std::unexpected(r.error());
-        else
-            v.minor = *r;
-        if (auto r = dot("minor"); !r)
-            return std::unexpected(r.error());
-        if (auto r = number("patch"); !r)
-            return std::unexpected(r.error());
-        else
-            v.patch = *r;
+        v.major = TRY(number("major"));
+        TRY(dot("major"));
+        v.minor = TRY(number("minor"));
+        TRY(dot("minor"));
+        v.patch = TRY(number("patch"));
         if (peek() == '-') {
             ++m_pos;
-            auto r = identifiers("pre-release", true);
-            if (!r)
-                return std::unexpected(r.error());
-            v.pre_release = std::move(*r);
+            v.pre_release = TRY(identifiers("pre-release", true));
         }
         if (peek() == '+') {
             ++m_pos;
-            auto r = identifiers("build metadata", false);
-            if (!r)
-                return std::unexpected(r.error());
-            v.build = std::move(*r);
+            v.build = TRY(identifiers("build metadata", false));
         }
         if (m_pos < m_text.size())
             return fail(fmt::format("unexpected {} after the version", describe(m_text[m_pos])));
@@ -216,13 +200,9 @@ std::strong_ordering compare_versions(const Version& a, const Version& b) {
 }
 
 std::expected<bool, std::string> is_newer(std::string_view candidate, std::string_view current) {
-    const auto c = parse_version(candidate);
-    if (!c)
-        return std::unexpected(c.error());
-    const auto r = parse_version(current);
-    if (!r)
-        return std::unexpected(r.error());
-    return compare_versions(*c, *r) > 0;
+    const auto c = TRY(parse_version(candidate));
+    const auto r = TRY(parse_version(current));
+    return compare_versions(c, r) > 0;
 }
 
 } // namespace app_lib::update

@@ -1,20 +1,19 @@
 #include "update/web_ota.h"
 
+#include "files/whole_file.h"
 #include "update/archive.h"
 #include "update/state.h"
 #include "web_root/web_root.h"
 
 #include <algorithm>
 #include <system_error>
+#include <tallyway/expected_try.h>
 
 namespace app_lib::update::web_ota {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_error(std::string_view action, const fs::path& path, const std::error_code& ec) {
-    return std::string(action) + " " + path.string() + ": " + ec.message();
-}
+using files::os_error;
 
 constexpr const char* entry_page = "app/tasks/index.html";
 
@@ -22,13 +21,9 @@ constexpr const char* entry_page = "app/tasks/index.html";
 
 std::expected<fs::path, std::string> install_web_bundle(const platform::Platform& app,
                                                         std::string_view version, std::string_view archive) {
-    const auto base = web_root::web_cache_base(app);
-    if (!base)
-        return std::unexpected(base.error());
-    const auto final_dir = web_root::cache_dir_for_version(*base, version);
-    if (!final_dir)
-        return std::unexpected(final_dir.error());
-    const fs::path staging = *base / (final_dir->filename().string() + ".tmp");
+    const auto base = TRY(web_root::web_cache_base(app));
+    const auto final_dir = TRY(web_root::cache_dir_for_version(base, version));
+    const fs::path staging = base / (final_dir.filename().string() + ".tmp");
 
     std::error_code ec;
     if (fs::exists(fs::symlink_status(staging, ec))) {
@@ -40,46 +35,41 @@ std::expected<fs::path, std::string> install_web_bundle(const platform::Platform
     if (ec)
         return std::unexpected(os_error("create", staging, ec));
 
-    if (auto unpacked = extract_tar_gz(archive, staging); !unpacked)
-        return std::unexpected(unpacked.error());
+    TRY(extract_tar_gz(archive, staging));
 
     if (!fs::is_regular_file(staging / entry_page, ec)) {
         fs::remove_all(staging, ec);
         return std::unexpected(std::string("web bundle missing ") + entry_page);
     }
-    if (fs::exists(fs::symlink_status(*final_dir, ec))) {
-        fs::remove_all(*final_dir, ec);
+    if (fs::exists(fs::symlink_status(final_dir, ec))) {
+        fs::remove_all(final_dir, ec);
         if (ec)
-            return std::unexpected(os_error("remove", *final_dir, ec));
+            return std::unexpected(os_error("remove", final_dir, ec));
     }
-    fs::rename(staging, *final_dir, ec);
+    fs::rename(staging, final_dir, ec);
     if (ec)
-        return std::unexpected(os_error("rename " + staging.string() + " to", *final_dir, ec));
-    return *final_dir;
+        return std::unexpected(os_error("rename " + staging.string() + " to", final_dir, ec));
+    return final_dir;
 }
 
 std::expected<void, std::string> persist_pending_web_update(const platform::Platform& app,
                                                             std::string_view version, const fs::path& dir) {
-    auto state = state::load(app);
-    if (!state)
-        return std::unexpected(state.error());
-    state->pending_web_version = std::string(version);
-    state->pending_web_cache_path = dir;
-    return state::save(*state, app);
+    auto state = TRY(state::load(app));
+    state.pending_web_version = std::string(version);
+    state.pending_web_cache_path = dir;
+    return state::save(state, app);
 }
 
 std::expected<void, std::string> prune_old_caches(const platform::Platform& app,
                                                   const std::vector<std::string>& keep) {
-    const auto base = web_root::web_cache_base(app);
-    if (!base)
-        return std::unexpected(base.error());
+    const auto base = TRY(web_root::web_cache_base(app));
     std::error_code ec;
-    if (!fs::exists(*base, ec))
+    if (!fs::exists(base, ec))
         return {};
 
-    fs::directory_iterator it(*base, ec);
+    fs::directory_iterator it(base, ec);
     if (ec)
-        return std::unexpected(os_error("list", *base, ec));
+        return std::unexpected(os_error("list", base, ec));
     // Collect first: removing entries while iterating the same folder is not reliable.
     std::vector<fs::path> doomed;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -93,7 +83,7 @@ std::expected<void, std::string> prune_old_caches(const platform::Platform& app,
         }
     }
     if (ec)
-        return std::unexpected(os_error("list", *base, ec));
+        return std::unexpected(os_error("list", base, ec));
     for (const auto& entry : doomed) {
         std::error_code ignored;
         fs::remove_all(entry, ignored);

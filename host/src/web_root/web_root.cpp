@@ -8,6 +8,7 @@
 #include "update/state.h"
 
 #include <algorithm>
+#include <tallyway/expected_try.h>
 #include <fstream>
 
 namespace app_lib::web_root {
@@ -93,8 +94,7 @@ std::expected<void, std::string> create_dirs(const fs::path& dir) {
 
 std::expected<fs::path, std::string> save_and_return(const UpdateState& state, const platform::Platform& app,
                                                      const fs::path& dir) {
-    if (auto saved = update::state::save(state, app); !saved)
-        return std::unexpected(saved.error());
+    TRY(update::state::save(state, app));
     return dir;
 }
 
@@ -107,22 +107,17 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
         if (ec)
             return std::unexpected("remove " + dir.string() + ": " + ec.message());
     }
-    if (auto made = create_dirs(dir); !made)
-        return std::unexpected(made.error());
+    TRY(create_dirs(dir));
 
     for (const auto& key : assets.keys) {
-        auto bytes = assets.read(key);
-        if (!bytes)
-            return std::unexpected(bytes.error());
+        const auto bytes = TRY(assets.read(key));
         const std::string_view relative =
             std::string_view(key).substr(std::min(key.find_first_not_of('/'), key.size()));
         if (relative.empty())
             continue;
         const fs::path target = dir / relative;
-        if (auto made = create_dirs(target.parent_path()); !made)
-            return std::unexpected(made.error());
-        if (auto written = files::write_whole_file(target, *bytes); !written)
-            return std::unexpected(written.error());
+        TRY(create_dirs(target.parent_path()));
+        TRY(files::write_whole_file(target, bytes));
     }
 
     if (!has_app_entry(dir)) {
@@ -184,10 +179,7 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
 
 std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Platform& app,
                                                              const AssetTable& assets) {
-    auto loaded = update::state::load(app);
-    if (!loaded)
-        return std::unexpected(loaded.error());
-    UpdateState state = std::move(*loaded);
+    UpdateState state = TRY(update::state::load(app));
 
     if (state.pending_web_version && state.pending_web_cache_path) {
         const std::string version = *state.pending_web_version;
@@ -202,8 +194,7 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
         }
         state.pending_web_version.reset();
         state.pending_web_cache_path.reset();
-        if (auto saved = update::state::save(state, app); !saved)
-            return std::unexpected(saved.error());
+        TRY(update::state::save(state, app));
     }
 
     const auto embedded_id = embedded_build_id(assets);
@@ -234,26 +225,22 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
         }
     }
 
-    if (!base)
-        return std::unexpected(base.error());
-    const auto seed_dir = cache_dir_for_version(*base, state.web_version);
-    if (!seed_dir)
-        return std::unexpected(seed_dir.error());
+    const auto seed_dir = TRY(cache_dir_for_version(TRY(base), state.web_version));
     std::error_code ec;
-    if (has_app_entry(*seed_dir)) {
-        if (matches_embedded(*seed_dir, embedded_id)) {
-            state.web_cache_path = *seed_dir;
+    if (has_app_entry(seed_dir)) {
+        if (matches_embedded(seed_dir, embedded_id)) {
+            state.web_cache_path = seed_dir;
             if (embedded_id)
-                state.web_build_id = read_ui_build_id(*seed_dir);
-            return save_and_return(state, app, *seed_dir);
+                state.web_build_id = read_ui_build_id(seed_dir);
+            return save_and_return(state, app, seed_dir);
         }
-        log::info(k_target, "embedded UI build changed, replacing cache at " + seed_dir->string());
-        fs::remove_all(*seed_dir, ec);
-    } else if (fs::exists(fs::symlink_status(*seed_dir, ec))) {
-        log::warn(k_target, "invalid web cache at " + seed_dir->string() + ", will re-seed");
-        fs::remove_all(*seed_dir, ec);
+        log::info(k_target, "embedded UI build changed, replacing cache at " + seed_dir.string());
+        fs::remove_all(seed_dir, ec);
+    } else if (fs::exists(fs::symlink_status(seed_dir, ec))) {
+        log::warn(k_target, "invalid web cache at " + seed_dir.string() + ", will re-seed");
+        fs::remove_all(seed_dir, ec);
     }
-    return seed(app, state, *seed_dir, assets);
+    return seed(app, state, seed_dir, assets);
 }
 
 } // namespace app_lib::web_root

@@ -3,6 +3,8 @@
 #include "tray/tray.h"
 #include "tray/tray_title.h"
 
+#include <tallyway/expected_try.h>
+
 namespace app_lib::commands::pomodoro {
 
 std::expected<void, std::string> stop_tray_countdown(const tray::CountdownEnv& env) {
@@ -18,8 +20,7 @@ std::expected<void, std::string> stop_tray_countdown(const tray::CountdownEnv& e
 
 std::expected<void, std::string> start_tray_countdown(const tray::CountdownEnv& env,
                                                       std::int64_t ends_at_ms) {
-    if (auto stopped = stop_tray_countdown(env); !stopped)
-        return stopped;
+    TRY(stop_tray_countdown(env));
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(env.timer.mutex);

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <memory>
+#include <tallyway/expected_try.h>
 
 namespace app_lib::platform::fake {
 
@@ -71,8 +72,7 @@ void FakeWindow::close_devtools() {
 
 std::expected<void, std::string> FakeTrayItem::set_title(const std::optional<std::string>& title) {
     std::lock_guard lock(m_mutex);
-    if (auto ok = succeed_unless(m_fail_with); !ok)
-        return ok;
+    TRY(succeed_unless(m_fail_with));
     m_title = title;
     m_history.push_back(title);
     return {};
@@ -124,8 +124,7 @@ void FakePlatform::run_on_main(std::function<void()> task) {
 
 std::expected<void, std::string>
 FakePlatform::create_tray_item(const TrayItemSpec& spec, std::function<void(const TrayEvent&)> on_event) {
-    if (auto ok = succeed_unless(fail_tray_with); !ok)
-        return ok;
+    TRY(succeed_unless(fail_tray_with));
     m_tray = true;
     m_tray_spec = spec;
     m_tray_handler = std::move(on_event);
@@ -143,8 +142,7 @@ void FakePlatform::click_tray(const TrayEvent& event) {
 
 std::expected<void, std::string> FakePlatform::set_app_menu(const MenuBar& menu,
                                                             std::function<void(const std::string&)> on_item) {
-    if (auto ok = succeed_unless(fail_menu_with); !ok)
-        return ok;
+    TRY(succeed_unless(fail_menu_with));
     m_has_menu = true;
     m_menu = menu;
     m_menu_handler = std::move(on_item);
@@ -161,8 +159,7 @@ void FakePlatform::set_command_handler(CommandHandler handler) {
 }
 
 std::expected<void, std::string> FakePlatform::restart() {
-    if (auto ok = succeed_unless(fail_restart_with); !ok)
-        return ok;
+    TRY(succeed_unless(fail_restart_with));
     ++restarts;
     return {};
 }

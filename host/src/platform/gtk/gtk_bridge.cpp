@@ -5,6 +5,8 @@
 #include "platform/gtk/gtk_internal.h"
 #include "platform/url_rules.h"
 
+#include <tallyway/expected_try.h>
+
 namespace app_lib::platform::gtk {
 
 namespace {
@@ -90,10 +92,8 @@ std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::
     if (!uri || !is_app_origin(uri, impl.app_origins)) {
         return std::unexpected("the page is not part of the app; event " + event + " not sent");
     }
-    auto script = event_script(event, payload_json);
-    if (!script)
-        return std::unexpected(script.error());
-    webkit_web_view_evaluate_javascript(impl.web_view, script->c_str(), -1, nullptr, nullptr, nullptr,
+    const auto script = TRY(event_script(event, payload_json));
+    webkit_web_view_evaluate_javascript(impl.web_view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
     return {};
 }
