@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { fakeAudio } from '../../testing/fakeAudio';
 import { notifyPomodoroComplete } from './pomodoroComplete';
 import { savePomodoroSoundEnabled } from './pomodoroSounds';
 
@@ -16,21 +17,6 @@ function fakeNotifications(permission: NotificationPermission, answer: Notificat
   };
   vi.stubGlobal('Notification', FakeNotification);
   return { shown, requestPermission: FakeNotification.requestPermission };
-}
-
-function fakeAudio() {
-  const played: string[] = [];
-  vi.stubGlobal(
-    'Audio',
-    class {
-      constructor(readonly src: string) {}
-      play() {
-        played.push(this.src);
-        return Promise.resolve();
-      }
-    },
-  );
-  return played;
 }
 
 afterEach(() => {

@@ -9,22 +9,7 @@ import {
   savePomodoroSoundEnabled,
   savePomodoroSoundId,
 } from './pomodoroSounds';
-
-/** Replaces the audio element: records the files played; `play` answers as given. */
-function fakeAudio(play: () => Promise<void> = () => Promise.resolve()) {
-  const played: string[] = [];
-  vi.stubGlobal(
-    'Audio',
-    class {
-      constructor(readonly src: string) {}
-      play() {
-        played.push(this.src);
-        return play();
-      }
-    },
-  );
-  return played;
-}
+import { fakeAudio } from '../../testing/fakeAudio';
 
 describe('sound preferences', () => {
   it.each<[string | null, boolean]>([

@@ -3,22 +3,8 @@ import { ConfigProvider } from 'antd';
 import type { ReactElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { PREF_POMODORO_SOUND_ENABLED, PREF_POMODORO_SOUND_ID } from '../../../lib/app/pomodoroSounds';
+import { fakeAudio } from '../../../testing/fakeAudio';
 import { PomodoroSoundSettingsDialog } from './PomodoroSoundSettingsDialog';
-
-function fakeAudio() {
-  const played: string[] = [];
-  vi.stubGlobal(
-    'Audio',
-    class {
-      constructor(readonly src: string) {}
-      play() {
-        played.push(this.src);
-        return Promise.resolve();
-      }
-    },
-  );
-  return played;
-}
 
 // as in the app: button texts exactly as written, no space between two characters
 const render = (ui: ReactElement) => renderBare(<ConfigProvider button={{ autoInsertSpace: false }}>{ui}</ConfigProvider>);
