@@ -6,6 +6,7 @@
 // Each figure is the median of several rounds after warm-up rounds. Usage:
 //   web_root_bench --dist DIR [--nginx PATH] [--rounds N]
 
+#include "measure.h"
 #include "platform/fake/fake_platform.h"
 #include "web_root/web_root.h"
 #include "web_server/web_server.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <netinet/in.h>
 #include <regex>
 #include <set>
@@ -35,28 +35,15 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::median;
+using bench::read_file;
+using bench::time_ms;
+
 constexpr int k_connections = 6;
 constexpr int k_warmup = 3;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double median_ms(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename F> double time_ms(F&& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -246,7 +233,7 @@ int main(int argc, char** argv) {
                      written.files, dist.c_str(), bundle.files);
         return 1;
     }
-    const double seed = median_ms(seed_times), copy = median_ms(copy_times);
+    const double seed = median(seed_times), copy = median(copy_times);
     std::printf("seed whole bundle (%zu files, %.1f MB): embedded table %.2f ms, cp -r %.2f ms, ratio %.2f\n",
                 bundle.files, static_cast<double>(bundle.total) / 1e6, seed, copy, seed / copy);
 
@@ -288,7 +275,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a server answered a file wrongly\n");
         return 1;
     }
-    const double mine = median_ms(our_times), theirs = median_ms(nginx_times);
+    const double mine = median(our_times), theirs = median(nginx_times);
     std::printf(
         "load tasks route (%zu files, %.1f kB, %d connections): loopback server %.2f ms, nginx %.2f ms, "
         "ratio %.2f\n",
