@@ -8,7 +8,8 @@ namespace app_lib::tray {
 
 std::expected<void, std::string> setup_tray(platform::Platform& platform,
                                             std::span<const std::uint8_t> icon_png) {
-    platform::TrayItemSpec spec{.id = std::string(tray_id), .icon = TRY(decode_tray_icon(icon_png))};
+    auto icon = TRY(decode_tray_icon(icon_png));
+    platform::TrayItemSpec spec{.id = std::string(tray_id), .icon = std::move(icon)};
     return platform.create_tray_item(
         spec, [&platform](const platform::TrayEvent& event) { handle_tray_event(platform, event); });
 }

@@ -101,8 +101,10 @@ std::expected<UpdateState, std::string> parse(std::string_view text) {
     if (!doc.is_object())
         return std::unexpected(json_read::type_error(doc, "an update state object"));
 
-    UpdateState state{.web_version = TRY(json_read::required_string(doc, "webVersion")),
-                      .native_version = TRY(json_read::required_string(doc, "nativeVersion"))};
+    // Unwrapped one by one: an early return from inside a braced initialiser would skip destructors.
+    UpdateState state;
+    state.web_version = TRY(json_read::required_string(doc, "webVersion"));
+    state.native_version = TRY(json_read::required_string(doc, "nativeVersion"));
     const auto web_cache_path = TRY(json_read::optional_string(doc, "webCachePath"));
     state.pending_web_version = TRY(json_read::optional_string(doc, "pendingWebVersion"));
     const auto pending_path = TRY(json_read::optional_string(doc, "pendingWebCachePath"));
