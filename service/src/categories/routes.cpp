@@ -39,6 +39,14 @@ nlohmann::json category_json(const db::Row& row) {
 
 constexpr const char* k_select = "SELECT id, name, color FROM categories WHERE user_id = ? ";
 
+// The user's category with this id; 404 when there is none.
+std::expected<db::Row, ApiError> existing_category(db::Connection& conn, std::int64_t user_id, const std::string& id) {
+    auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {user_id, id}));
+    if (!row)
+        return std::unexpected(k_not_found);
+    return std::move(*row);
+}
+
 std::expected<nlohmann::json, std::string> list_json(db::Connection& conn, std::int64_t user_id) {
     auto rows = TRY(conn.query(std::string(k_select) + "ORDER BY position, created_at, id", {user_id}));
     nlohmann::json list = nlohmann::json::array();
@@ -104,22 +112,19 @@ Outcome patch_call(Context& context, const Request& request) {
     const std::string& id = request.param(0);
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto existing = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
-        if (!existing)
-            return std::unexpected(k_not_found);
-        if (fields.name && *fields.name != existing->text(1)) {
+        const auto existing = TRY(existing_category(conn, request.user_id, id));
+        if (fields.name && *fields.name != existing.text(1)) {
             if (TRY(name_taken(conn, request.user_id, *fields.name, id)))
                 return std::unexpected(k_duplicate);
             TRY(conn.execute("UPDATE categories SET name = ? WHERE user_id = ? AND id = ?",
                              {*fields.name, request.user_id, id}));
             TRY(conn.execute("UPDATE tasks SET category = ?, updated_at = ? WHERE user_id = ? AND category = ?",
-                             {*fields.name, now, request.user_id, existing->text(1)}));
+                             {*fields.name, now, request.user_id, existing.text(1)}));
         }
         if (fields.color)
             TRY(conn.execute("UPDATE categories SET color = ? WHERE user_id = ? AND id = ?",
                              {*fields.color, request.user_id, id}));
-        auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
-        return http::json_reply(200, category_json(*row));
+        return http::json_reply(200, category_json(TRY(existing_category(conn, request.user_id, id))));
     });
 }
 
@@ -127,12 +132,10 @@ Outcome delete_call(Context& context, const Request& request) {
     const std::string& id = request.param(0);
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto existing = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
-        if (!existing)
-            return std::unexpected(k_not_found);
+        const auto existing = TRY(existing_category(conn, request.user_id, id));
         TRY(conn.execute("DELETE FROM categories WHERE user_id = ? AND id = ?", {request.user_id, id}));
         TRY(conn.execute("UPDATE tasks SET category = NULL, updated_at = ? WHERE user_id = ? AND category = ?",
-                         {now, request.user_id, existing->text(1)}));
+                         {now, request.user_id, existing.text(1)}));
         return http::no_content();
     });
 }
