@@ -1,8 +1,8 @@
 #include "update/semver.h"
 
 #include <algorithm>
-#include <tallyway/expected_try.h>
 #include <fmt/format.h>
+#include <tallyway/expected_try.h>
 
 namespace app_lib::update {
 namespace {

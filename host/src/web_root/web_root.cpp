@@ -8,8 +8,8 @@
 #include "update/state.h"
 
 #include <algorithm>
-#include <tallyway/expected_try.h>
 #include <fstream>
+#include <tallyway/expected_try.h>
 
 namespace app_lib::web_root {
 
