@@ -45,10 +45,17 @@ export default defineConfig({
     // Day boundaries depend on the local zone, so no test may lean on the machine's: everything runs in UTC+8,
     // and the pure rules run once more on the US Pacific clock (behind UTC, with clock changes).
     projects: [
-      { extends: true, test: { name: 'Asia/Shanghai', include: ['src/**/*.test.{ts,tsx}'], env: { TZ: 'Asia/Shanghai' } } },
       {
         extends: true,
-        test: { name: 'America/Los_Angeles', include: ['src/lib/app/**/*.test.ts'], env: { TZ: 'America/Los_Angeles' } },
+        test: { name: 'Asia/Shanghai', include: ['src/**/*.test.{ts,tsx}'], env: { TZ: 'Asia/Shanghai' } },
+      },
+      {
+        extends: true,
+        test: {
+          name: 'America/Los_Angeles',
+          include: ['src/lib/app/**/*.test.ts'],
+          env: { TZ: 'America/Los_Angeles' },
+        },
       },
     ],
   },

@@ -101,7 +101,9 @@ describe('accounts in the browser against the local service', () => {
       await fresh.page.getByRole('button', { name: '获取验证码', exact: true }).click();
       await fresh.page.getByText('该邮箱已注册，请直接登录').waitFor();
       const codeButton = fresh.page.locator('form button[type="button"]');
-      await fresh.page.waitForFunction(() => !document.querySelector<HTMLButtonElement>('form button[type="button"]')!.disabled);
+      await fresh.page.waitForFunction(
+        () => !document.querySelector<HTMLButtonElement>('form button[type="button"]')!.disabled,
+      );
       expect(await codeButton.textContent()).toBe('获取验证码');
     } finally {
       await fresh.context.close();

@@ -27,7 +27,8 @@ afterAll(async () => {
   await context?.close();
 });
 
-const rows = (title: string): Locator => page.locator('.task-row', { has: page.locator('.task-row-title', { hasText: title }) });
+const rows = (title: string): Locator =>
+  page.locator('.task-row', { has: page.locator('.task-row-title', { hasText: title }) });
 const archiveRows = () => page.locator('.archive-list .task-row');
 
 /** Through the sidebar, so the task store stays as it is, like a user moving between screens. */
@@ -72,7 +73,10 @@ describe('the completed tasks in the browser', () => {
     expect(stored.find((t) => t.title === '给绿萝浇水')?.completed).toBe(false);
 
     await openFromSidebar('任务');
-    await page.getByRole('region', { name: '无截止日期', exact: true }).locator('.task-row-title', { hasText: '给绿萝浇水' }).waitFor();
+    await page
+      .getByRole('region', { name: '无截止日期', exact: true })
+      .locator('.task-row-title', { hasText: '给绿萝浇水' })
+      .waitFor();
   });
 
   it('deletes a completed task after asking', async () => {

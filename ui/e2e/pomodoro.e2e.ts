@@ -102,7 +102,9 @@ describe('a focus session inside the host', () => {
   it('brings the pomodoro screen back on a tray click from another screen', async () => {
     await page.goto(`${app}/app/tasks/`);
     await page.locator('.app-sidebar').first().waitFor();
-    await page.evaluate(() => (window as unknown as { __emitHostEvent(e: string): void }).__emitHostEvent('navigate-pomodoro'));
+    await page.evaluate(() =>
+      (window as unknown as { __emitHostEvent(e: string): void }).__emitHostEvent('navigate-pomodoro'),
+    );
     await page.waitForURL(`${app}/app/pomodoro/`);
     await page.getByRole('region', { name: '专注中' }).waitFor();
   });

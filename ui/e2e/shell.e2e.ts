@@ -24,14 +24,18 @@ async function saveNavPrefsOnService(navOrder: string[] | null, hiddenKeys: stri
 
 describe('the shell in the browser', () => {
   it('shows the default entries for a new user', async () => {
-    await expect.poll(() => sidebarLabels(page), { timeout: 15_000 }).toEqual(['任务', '四象限', 'AI 助手', '思虑深远', '已完成']);
+    await expect
+      .poll(() => sidebarLabels(page), { timeout: 15_000 })
+      .toEqual(['任务', '四象限', 'AI 助手', '思虑深远', '已完成']);
     expect(await page.locator('.app-nav-item-active').textContent()).toBe('任务');
   });
 
   it('takes order and hiding from the service, without pomodoro in a browser', async () => {
     await saveNavPrefsOnService(['archive', 'pomodoro', 'leaderboard', 'tasks'], ['quadrant', 'assistant']);
     await page.reload();
-    await expect.poll(() => sidebarLabels(page), { timeout: 15_000 }).toEqual(['已完成', '周榜', '任务', '日历', '思虑深远']);
+    await expect
+      .poll(() => sidebarLabels(page), { timeout: 15_000 })
+      .toEqual(['已完成', '周榜', '任务', '日历', '思虑深远']);
   });
 
   it('moves between screens inside the app and lights up the entry of each', async () => {
@@ -98,7 +102,9 @@ describe('the shell in the browser', () => {
       await host.page.evaluate((stored) => localStorage.setItem('app_auth_session', JSON.stringify(stored)), session);
       await saveNavPrefsOnService(null, []);
       await host.page.goto(`${app}/app/tasks/`);
-      await expect.poll(() => sidebarLabels(host.page), { timeout: 15_000 }).toEqual(['任务', '四象限', 'AI 助手', '思虑深远', '番茄钟', '已完成']);
+      await expect
+        .poll(() => sidebarLabels(host.page), { timeout: 15_000 })
+        .toEqual(['任务', '四象限', 'AI 助手', '思虑深远', '番茄钟', '已完成']);
       expect(await host.page.evaluate(() => document.documentElement.classList.contains('app-host-shell'))).toBe(true);
       expect(await host.page.evaluate(() => getComputedStyle(document.body).overflow)).toBe('hidden');
     } finally {

@@ -41,7 +41,8 @@ async function openTasksScreen() {
   await page.locator('.tasks-loading').waitFor({ state: 'detached' });
 }
 
-const rows = (title: string): Locator => page.locator('.task-row', { has: page.locator('.task-row-title', { hasText: title }) });
+const rows = (title: string): Locator =>
+  page.locator('.task-row', { has: page.locator('.task-row-title', { hasText: title }) });
 const section = (caption: string): Locator => page.getByRole('region', { name: caption, exact: true });
 const dialog = (): Locator => page.getByRole('dialog');
 
@@ -129,7 +130,7 @@ describe('tasks in the browser', () => {
     expect(stored.find((t) => t.title === '准备周会材料（终稿）')?.completed).toBe(true);
   });
 
-  it("completes a repeating task and shows its next occurrence without reloading the list", async () => {
+  it('completes a repeating task and shows its next occurrence without reloading the list', async () => {
     await createDailySeries('晨跑');
     await openTasksScreen();
     const first = rows('晨跑');
@@ -181,7 +182,13 @@ describe('tasks in the browser', () => {
   });
 
   it('shows a failing delete in a banner for four seconds and keeps the dialog open', async () => {
-    await onService('POST', '/v1/tasks', { title: '删不掉的任务', dueAt: null, note: '', category: '', completed: false });
+    await onService('POST', '/v1/tasks', {
+      title: '删不掉的任务',
+      dueAt: null,
+      note: '',
+      category: '',
+      completed: false,
+    });
     await openTasksScreen();
     await page.route(`${service}/v1/tasks/*`, (route) =>
       route.request().method() === 'DELETE'
@@ -228,7 +235,13 @@ describe('category chips in the browser', () => {
     for (const name of ['工作', '学习', '家务']) {
       if (!existing.includes(name)) await onService('POST', '/v1/categories', { name });
     }
-    await onService('POST', '/v1/tasks', { title: '洗衣服', dueAt: null, note: '', category: '家务', completed: false });
+    await onService('POST', '/v1/tasks', {
+      title: '洗衣服',
+      dueAt: null,
+      note: '',
+      category: '家务',
+      completed: false,
+    });
     await openTasksScreen();
     expect(await chipNames()).toEqual(['全部', '工作', '学习', '家务']);
 
@@ -238,7 +251,10 @@ describe('category chips in the browser', () => {
     await page.locator('.category-chip', { hasText: '全部' }).click();
 
     const sent = await requestsDuring(async () => {
-      await drag(page.locator('.category-chip', { hasText: '工作' }), page.locator('.category-chip', { hasText: '家务' }));
+      await drag(
+        page.locator('.category-chip', { hasText: '工作' }),
+        page.locator('.category-chip', { hasText: '家务' }),
+      );
       await page.waitForResponse((r) => r.url().endsWith('/v1/categories/reorder'));
     });
     expect(sent.map(describeRequest)).toEqual(['PUT /v1/categories/reorder']);
@@ -252,10 +268,14 @@ describe('category chips in the browser', () => {
       route.fulfill({ status: 500, headers: { 'Access-Control-Allow-Origin': app }, body: '' }),
     );
     try {
-      await drag(page.locator('.category-chip', { hasText: '工作' }), page.locator('.category-chip', { hasText: '学习' }));
+      await drag(
+        page.locator('.category-chip', { hasText: '工作' }),
+        page.locator('.category-chip', { hasText: '学习' }),
+      );
       await page.locator('.ant-message', { hasText: '排序失败，请稍后重试' }).waitFor();
       await page.waitForFunction(
-        () => [...document.querySelectorAll('.category-chip')].map((c) => c.textContent).join() === '全部,学习,家务,工作',
+        () =>
+          [...document.querySelectorAll('.category-chip')].map((c) => c.textContent).join() === '全部,学习,家务,工作',
       );
     } finally {
       await page.unroute(`${service}/v1/categories/reorder`);
@@ -276,7 +296,8 @@ describe('category chips in the browser', () => {
 
 describe('category management in the browser', () => {
   const chipNames = async () => (await page.locator('.category-chip').allTextContents()).map((t) => t.trim());
-  const modal = (title: string) => page.locator('.ant-modal', { has: page.locator('.ant-modal-title', { hasText: title }) });
+  const modal = (title: string) =>
+    page.locator('.ant-modal', { has: page.locator('.ant-modal-title', { hasText: title }) });
 
   it('creates, renames and deletes categories on the profile screen, and the chips follow', async () => {
     await page.goto(`${app}/app/profile/`);

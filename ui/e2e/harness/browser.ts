@@ -4,7 +4,9 @@ import path from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { E2E_TMP } from './paths';
 
-export async function launchBrowser(viewport = { width: 1200, height: 800 }): Promise<{ context: BrowserContext; page: Page }> {
+export async function launchBrowser(
+  viewport = { width: 1200, height: 800 },
+): Promise<{ context: BrowserContext; page: Page }> {
   const profile = mkdtempSync(path.join(E2E_TMP, 'profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',

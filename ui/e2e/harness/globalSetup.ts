@@ -23,7 +23,12 @@ export default async function setup(project: TestProject) {
     process.env.VITE_API_BASE_URL = service.origin;
     // the test runner sets NODE_ENV=test, which would give React's development build
     process.env.NODE_ENV = 'production';
-    await build({ root: UI_ROOT, mode: 'production', logLevel: 'warn', build: { outDir: E2E_DIST, emptyOutDir: true } });
+    await build({
+      root: UI_ROOT,
+      mode: 'production',
+      logLevel: 'warn',
+      build: { outDir: E2E_DIST, emptyOutDir: true },
+    });
   } catch (err) {
     await service.stop();
     throw err;

@@ -28,7 +28,8 @@ function resolveFile(root: string, urlPath: string): string | null {
   if (file !== root && !file.startsWith(root + path.sep)) return null;
   try {
     const stat = statSync(file);
-    if (stat.isDirectory()) return statSync(path.join(file, 'index.html')).isFile() ? path.join(file, 'index.html') : null;
+    if (stat.isDirectory())
+      return statSync(path.join(file, 'index.html')).isFile() ? path.join(file, 'index.html') : null;
     return stat.isFile() ? file : null;
   } catch {
     return null;

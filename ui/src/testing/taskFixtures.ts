@@ -1,6 +1,6 @@
 // Task and category records for tests, with every field filled and only what a case needs given.
-import type { CategoryDto } from '../lib/app/categoryColor';
-import { taskFromDto, type Task, type TaskDto } from '../lib/app/taskRecord';
+import type { CategoryDto } from '../lib/app/rules/categoryColor';
+import { taskFromDto, type Task, type TaskDto } from '../lib/app/rules/taskRecord';
 
 export function taskDto(fields: Partial<TaskDto> & { id: string }): TaskDto {
   return {

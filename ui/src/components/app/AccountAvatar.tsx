@@ -1,6 +1,6 @@
 import { Avatar } from 'antd';
-import { avatarLetter } from '../../lib/app/accountDisplay';
-import { appPalette } from '../../lib/app/appPalette';
+import { avatarLetter } from '../../lib/app/rules/accountDisplay';
+import { appPalette } from '../../lib/app/ui/appPalette';
 
 /** The account's picture, or the first letter of its display name on the brand green. */
 export function AccountAvatar({ url, displayName, size }: { url: string | null; displayName: string; size: number }) {

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { confirmAction } from '../../lib/app/confirmAction';
+import { confirmAction } from '../../lib/app/ui/confirmAction';
 import { deferred } from '../../testing/fakeFetch';
 import { AppProviders } from './AppProviders';
 
@@ -29,7 +29,16 @@ describe('ConfirmDialogHost', () => {
     renderHost();
     const work = deferred();
     const onCancel = vi.fn();
-    act(() => void confirmAction({ title: '删除任务', okText: '删除', okButtonProps: { danger: true }, onOk: () => work.promise, onCancel }));
+    act(
+      () =>
+        void confirmAction({
+          title: '删除任务',
+          okText: '删除',
+          okButtonProps: { danger: true },
+          onOk: () => work.promise,
+          onCancel,
+        }),
+    );
     fireEvent.click(await screen.findByRole('button', { name: '删除' }));
     await waitFor(() => expect(button('取消').disabled).toBe(true));
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });

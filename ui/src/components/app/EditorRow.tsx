@@ -2,7 +2,12 @@
 import type { ReactNode } from 'react';
 import './editorRow.css';
 
-export function EditorRow({ label, htmlFor, required, children }: {
+export function EditorRow({
+  label,
+  htmlFor,
+  required,
+  children,
+}: {
   label: string;
   /** The field's id; a row of several controls (a group) has none. */
   htmlFor?: string;

@@ -1,9 +1,14 @@
 import { Input } from 'antd';
 import type { ReactNode } from 'react';
-import { appPalette } from '../../lib/app/appPalette';
+import { appPalette } from '../../lib/app/ui/appPalette';
 
 /** A labelled form field with its message in red underneath. */
-export function FormField({ label, htmlFor, error, children }: {
+export function FormField({
+  label,
+  htmlFor,
+  error,
+  children,
+}: {
   label: string;
   htmlFor: string;
   error?: string | null;
@@ -26,7 +31,17 @@ export function FormField({ label, htmlFor, error, children }: {
 }
 
 /** A labelled password input with its message underneath; the input is marked while the message shows. */
-export function PasswordField({ label, id, name, required, autoComplete, placeholder, error, value, onChange }: {
+export function PasswordField({
+  label,
+  id,
+  name,
+  required,
+  autoComplete,
+  placeholder,
+  error,
+  value,
+  onChange,
+}: {
   label: string;
   id: string;
   name?: string;

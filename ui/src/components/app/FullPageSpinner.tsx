@@ -1,6 +1,6 @@
 import { Spin } from 'antd';
 import type { ReactNode } from 'react';
-import { appPalette } from '../../lib/app/appPalette';
+import { appPalette } from '../../lib/app/ui/appPalette';
 
 /** Content centred on the light grey full-window background, shown while something decides what to render. */
 export function FullPageCentered({ children }: { children: ReactNode }) {

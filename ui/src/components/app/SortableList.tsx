@@ -25,7 +25,7 @@ import {
 } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useMemo, useState, type CSSProperties, type HTMLAttributes, type ReactNode } from 'react';
-import { moveCategoryIds } from '../../lib/app/listReorder';
+import { moveCategoryIds } from '../../lib/app/rules/listReorder';
 
 export interface SortableItemState {
   /** This item is being dragged (its place in the list; the floating copy is drawn separately). */
@@ -56,8 +56,7 @@ export interface SortableListProps<T> {
 }
 
 // The pointer must be over an item for a drop to count; keyboard drags have no pointer and use the nearest.
-const dropTarget: CollisionDetection = (args) =>
-  args.pointerCoordinates ? pointerWithin(args) : closestCenter(args);
+const dropTarget: CollisionDetection = (args) => (args.pointerCoordinates ? pointerWithin(args) : closestCenter(args));
 
 const KEYBOARD_CODES = { start: ['Space'], cancel: ['Escape'], end: ['Space', 'Enter'] };
 
@@ -91,7 +90,8 @@ export function SortableList<T>({
   const announcements: Announcements = {
     onDragStart: ({ active }) => `已拿起${labelOf(active.id)}`,
     onDragOver: ({ active, over }) => (over ? `${labelOf(active.id)}移到${labelOf(over.id)}的位置` : undefined),
-    onDragEnd: ({ active, over }) => (over ? `${labelOf(active.id)}已放到${labelOf(over.id)}的位置` : `已放下${labelOf(active.id)}`),
+    onDragEnd: ({ active, over }) =>
+      over ? `${labelOf(active.id)}已放到${labelOf(over.id)}的位置` : `已放下${labelOf(active.id)}`,
     onDragCancel: ({ active }) => `已取消移动${labelOf(active.id)}`,
   };
 

@@ -9,8 +9,8 @@ import {
   notifyAppSessionExpired,
   persistAuth,
   type PersistedAuth,
-} from '../../lib/app/authSession';
-import type { MeResponse } from '../../lib/app/authApi';
+} from '../../lib/app/storage/authSession';
+import type { MeResponse } from '../../lib/app/api/authApi';
 import { AuthProvider, useAuth } from './AuthProvider';
 
 const wrapper = ({ children }: { children: ReactNode }) => <AuthProvider>{children}</AuthProvider>;
@@ -24,7 +24,13 @@ const STORED: PersistedAuth = {
   userPhone: null,
 };
 
-const ME: MeResponse = { id: 7, email: 'a@example.com', phone: '+8613800000000', hasPassword: false, avatarUrl: 'http://svc/a.png' };
+const ME: MeResponse = {
+  id: 7,
+  email: 'a@example.com',
+  phone: '+8613800000000',
+  hasPassword: false,
+  avatarUrl: 'http://svc/a.png',
+};
 
 function meAcceptingOnly(token: string) {
   return ({ headers }: { headers: Headers }) =>
@@ -97,7 +103,10 @@ describe('AuthProvider operations', () => {
     });
     const { result } = await renderAuth();
     await act(() => result.current.signIn(' b@example.com', 'secret pw'));
-    expect(JSON.parse(service.to('POST /v1/auth/login')[0].body!)).toEqual({ email: ' b@example.com', password: 'secret pw' });
+    expect(JSON.parse(service.to('POST /v1/auth/login')[0].body!)).toEqual({
+      email: ' b@example.com',
+      password: 'secret pw',
+    });
     expect(loadPersistedAuth()).toEqual({
       accessToken: 'acc',
       refreshToken: 'ref',
@@ -196,7 +205,9 @@ describe('AuthProvider operations', () => {
     persistAuth({ ...STORED, accessToken: 'acc' });
     const service = installFakeService({
       'GET /v1/auth/me': () => ({ json: ME }),
-      'POST /v1/auth/avatar/upload-url': () => ({ json: { uploadUrl: 'http://upload.test/slot/2', contentType: 'image/png' } }),
+      'POST /v1/auth/avatar/upload-url': () => ({
+        json: { uploadUrl: 'http://upload.test/slot/2', contentType: 'image/png' },
+      }),
       'PUT http://upload.test/slot/2': () => ({ status: 403 }),
     });
     const { result } = await renderAuth();

@@ -9,7 +9,7 @@ import {
   registerRequest,
   requestAvatarUploadUrl,
   uploadAvatarFile,
-} from '../../lib/app/authApi';
+} from '../../lib/app/api/authApi';
 import {
   APP_SESSION_EXPIRED_EVENT,
   clearPersistedAuth,
@@ -17,7 +17,7 @@ import {
   persistAuth,
   persistLastLoginEmail,
   type AuthTokensResponse,
-} from '../../lib/app/authSession';
+} from '../../lib/app/storage/authSession';
 
 export interface AuthState {
   /** The start-up check has finished; never goes back to false. */

@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/authSession';
+import { persistAuth } from '../../lib/app/storage/authSession';
 import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { category } from '../../testing/taskFixtures';
 import { AuthProvider } from './AuthProvider';
@@ -17,7 +17,14 @@ const LIST = 'GET /v1/categories';
 const REORDER = 'PUT /v1/categories/reorder';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 1, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: 'a@example.com',
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   return installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
     ...handlers,
@@ -51,7 +58,10 @@ describe('CategoryProvider', () => {
   });
 
   it('appends a created category and sends the colour only when given', async () => {
-    const service = signedIn({ [LIST]: () => ({ json: STORED }), 'POST /v1/categories': () => ({ status: 201, json: category('3', '家') }) });
+    const service = signedIn({
+      [LIST]: () => ({ json: STORED }),
+      'POST /v1/categories': () => ({ status: 201, json: category('3', '家') }),
+    });
     const hook = await renderStore();
     await act(async () => {
       await hook.result.current.addCategory('家');
@@ -70,7 +80,10 @@ describe('CategoryProvider', () => {
 
   it('ends a failed reorder with the list as the service has it, then raises the reorder error', async () => {
     let serviceOrder = STORED;
-    signedIn({ [LIST]: () => ({ json: serviceOrder }), [REORDER]: () => ({ status: 400, json: { error: '排序无效' } }) });
+    signedIn({
+      [LIST]: () => ({ json: serviceOrder }),
+      [REORDER]: () => ({ status: 400, json: { error: '排序无效' } }),
+    });
     const hook = await renderStore();
     serviceOrder = [category('2', '学习'), category('1', '工作'), category('9', '别处新建')];
     await act(() => expect(hook.result.current.reorderCategories(['2', '1'])).rejects.toThrow('排序无效'));

@@ -8,8 +8,8 @@ import {
   reorderCategories as reorderCategoriesApi,
   updateCategory,
   type CategoryPatch,
-} from '../../lib/app/categoriesApi';
-import { categoryColor as colorOfName, type CategoryDto } from '../../lib/app/categoryColor';
+} from '../../lib/app/api/categoriesApi';
+import { categoryColor as colorOfName, type CategoryDto } from '../../lib/app/rules/categoryColor';
 import { useAuth } from './AuthProvider';
 import { useSignInGeneration } from './useSignInGeneration';
 

@@ -1,8 +1,8 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/authSession';
-import { ALL_NAV_KEYS, type AppNavKey, type NavPrefsDto } from '../../lib/app/navCatalog';
+import { persistAuth } from '../../lib/app/storage/authSession';
+import { ALL_NAV_KEYS, type AppNavKey, type NavPrefsDto } from '../../lib/app/rules/navCatalog';
 import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { AuthProvider } from './AuthProvider';
 import { NavPreferencesProvider, useNavPreferences } from './NavPreferencesProvider';
@@ -18,7 +18,14 @@ const SAVE = 'PUT /v1/users/me/nav-prefs';
 const RESET = 'DELETE /v1/users/me/nav-prefs';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 1, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: 'a@example.com',
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   return installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
     ...handlers,
@@ -35,7 +42,8 @@ async function renderNav() {
   return hook;
 }
 
-const visibleKeys = (hook: Awaited<ReturnType<typeof renderNav>>) => hook.result.current.visibleNavItems.map((i) => i.key);
+const visibleKeys = (hook: Awaited<ReturnType<typeof renderNav>>) =>
+  hook.result.current.visibleNavItems.map((i) => i.key);
 
 afterEach(() => {
   delete (window as unknown as Record<string, unknown>).__TALLYWAY_HOST__;
@@ -66,7 +74,10 @@ describe('NavPreferencesProvider loading', () => {
   });
 
   it('shows pomodoro inside the host only', async () => {
-    (window as unknown as Record<string, unknown>).__TALLYWAY_HOST__ = { invoke: async () => null, listen: async () => () => {} };
+    (window as unknown as Record<string, unknown>).__TALLYWAY_HOST__ = {
+      invoke: async () => null,
+      listen: async () => () => {},
+    };
     signedIn({ [NAV]: () => ({ json: record(null, []) }) });
     const hook = await renderNav();
     expect(visibleKeys(hook)).toContain('pomodoro');

@@ -1,8 +1,8 @@
 // The navigation preferences store: which sidebar entries show and in which order, saved per user on the
 // service. Saves are optimistic: the sidebar changes at once and rolls back when the service refuses.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { isHostRuntime } from '../../lib/app/hostBridge';
-import { moveCategoryIds } from '../../lib/app/listReorder';
+import { isHostRuntime } from '../../lib/app/host/hostBridge';
+import { moveCategoryIds } from '../../lib/app/rules/listReorder';
 import {
   applyNavPrefsRecord,
   canHideNavKey,
@@ -14,8 +14,8 @@ import {
   type AppNavKey,
   type NavItemMeta,
   type NavPrefsState,
-} from '../../lib/app/navCatalog';
-import { fetchNavPrefs, resetNavPrefs, saveNavPrefs } from '../../lib/app/navPrefsApi';
+} from '../../lib/app/rules/navCatalog';
+import { fetchNavPrefs, resetNavPrefs, saveNavPrefs } from '../../lib/app/api/navPrefsApi';
 import { useAuth } from './AuthProvider';
 
 export interface NavPreferencesContextValue {
@@ -124,10 +124,7 @@ export function NavPreferencesProvider({ children }: { children: ReactNode }) {
     [saveOptimistically],
   );
 
-  const resetToDefault = useCallback(
-    () => saveOptimistically(defaultNavPrefs(), resetNavPrefs),
-    [saveOptimistically],
-  );
+  const resetToDefault = useCallback(() => saveOptimistically(defaultNavPrefs(), resetNavPrefs), [saveOptimistically]);
 
   const inHost = isHostRuntime();
   const value = useMemo<NavPreferencesContextValue>(() => {

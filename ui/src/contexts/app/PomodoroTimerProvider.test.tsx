@@ -3,17 +3,14 @@ import { StrictMode, type ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, installFakeService, type FakeHandler, type RecordedRequest } from '../../testing/fakeFetch';
-import { persistAuth } from '../../lib/app/authSession';
+import { persistAuth } from '../../lib/app/storage/authSession';
 // loaded up front, so that the lazy imports inside the timer resolve within a flush
-import '../../lib/app/hostBridgeInvoke';
-import '../../lib/app/hostBridgeEvents';
-import '../../lib/app/desktopNotification';
-import {
-  loadStoredPomodoroSession,
-  saveStoredPomodoroSession,
-} from '../../lib/app/pomodoroStoredSession';
-import { START_CONFLICT_MESSAGE } from '../../lib/app/pomodoroTimerEngine';
-import type { ActiveSession } from '../../lib/app/pomodoroPhase';
+import '../../lib/app/host/hostBridgeInvoke';
+import '../../lib/app/host/hostBridgeEvents';
+import '../../lib/app/host/desktopNotification';
+import { loadStoredPomodoroSession, saveStoredPomodoroSession } from '../../lib/app/storage/pomodoroStoredSession';
+import { START_CONFLICT_MESSAGE } from '../../lib/app/pomodoro/pomodoroTimerEngine';
+import type { ActiveSession } from '../../lib/app/rules/pomodoroPhase';
 import { AuthProvider } from './AuthProvider';
 import { PomodoroTimerProvider, usePomodoroTimer } from './PomodoroTimerProvider';
 import { TaskProvider } from './TaskProvider';
@@ -55,14 +52,29 @@ function fakePomodoroService(options: { startStatus?: number } = {}) {
     'GET /v1/auth/me': () => ({ json: { id: 7, email: 'a@example.com', phone: null, hasPassword: true } }),
     'GET /v1/tasks': () => ({
       json: [
-        { id: 't1', title: '写周报', dueAt: null, note: null, category: null, completed: false, createdAt: iso(NOW), updatedAt: iso(NOW) },
+        {
+          id: 't1',
+          title: '写周报',
+          dueAt: null,
+          note: null,
+          category: null,
+          completed: false,
+          createdAt: iso(NOW),
+          updatedAt: iso(NOW),
+        },
       ],
     }),
     'POST /v1/pomodoro/sessions': (r) => {
       if (options.startStatus) return { status: options.startStatus, json: { error: '服务暂不可用' } };
       if (running()) return { status: 409, json: { error: 'a session is already running' } };
       const body = JSON.parse(r.body!);
-      const s = add({ id: `p${next++}`, startedAt: iso(Date.now()), plannedDurationSec: body.plannedDurationSec, taskId: body.taskId, status: 'running' });
+      const s = add({
+        id: `p${next++}`,
+        startedAt: iso(Date.now()),
+        plannedDurationSec: body.plannedDurationSec,
+        taskId: body.taskId,
+        status: 'running',
+      });
       return { status: 201, json: s };
     },
     'GET /v1/pomodoro/sessions/running': () => {
@@ -70,7 +82,11 @@ function fakePomodoroService(options: { startStatus?: number } = {}) {
       return s ? { json: s } : { status: 204 };
     },
     'GET /v1/pomodoro/sessions/today': () => ({
-      json: { started: sessions.length, completed: sessions.filter((s) => s.status === 'completed').length, focusMinutes: 0 },
+      json: {
+        started: sessions.length,
+        completed: sessions.filter((s) => s.status === 'completed').length,
+        focusMinutes: 0,
+      },
     }),
   };
   const service = installFakeService(handlers);
@@ -182,7 +198,14 @@ let outputs: ReturnType<typeof fakeCompletionOutputs>;
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });
-  persistAuth({ accessToken: 'A', refreshToken: 'R', userEmail: 'a@example.com', userId: 7, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'A',
+    refreshToken: 'R',
+    userEmail: 'a@example.com',
+    userId: 7,
+    hasPassword: true,
+    userPhone: null,
+  });
   bridge = installFakeBridge();
   outputs = fakeCompletionOutputs();
 });
@@ -204,7 +227,10 @@ describe('a session from start to end', () => {
     });
     await act(() => result.current.start());
     expect(result.current).toMatchObject({ phase: 'running', remainingSec: 60, starting: false, startError: null });
-    expect(JSON.parse(service.to('POST /v1/pomodoro/sessions')[0].body!)).toEqual({ plannedDurationSec: 60, taskId: 't1' });
+    expect(JSON.parse(service.to('POST /v1/pomodoro/sessions')[0].body!)).toEqual({
+      plannedDurationSec: 60,
+      taskId: 't1',
+    });
     expect(loadStoredPomodoroSession()).toMatchObject({ id: 'p1', plannedDurationSec: 60, taskId: 't1' });
     expect(bridge.calls.at(-1)).toBe(`start_tray_countdown ${NOW + 60_000}`);
     expect(result.current.resolveTaskTitle(result.current.linkedTaskId)).toBe('写周报');
@@ -304,9 +330,33 @@ describe('a session from start to end', () => {
 describe('start-up recovery', () => {
   it.each([
     // [label, started ms before now, planned s, finish sent, phase, remaining, tray calls]
-    ['resumes a session still running', 10 * 60_000, 1500, [], 'running', 900, [`start_tray_countdown ${NOW + 15 * 60_000}`]],
-    ['completes silently one that ran out within the grace', 1500_000 + 200_000, 1500, [{ id: 'p-stored', status: 'completed', actualDurationSec: 1500 }], 'done', 0, ['stop_tray_countdown', 'sync_tray_state done 0']],
-    ['abandons one that ran out beyond the grace', 1500_000 + 400_000, 1500, [{ id: 'p-stored', status: 'abandoned', actualDurationSec: 1900 }], 'idle', 0, ['stop_tray_countdown']],
+    [
+      'resumes a session still running',
+      10 * 60_000,
+      1500,
+      [],
+      'running',
+      900,
+      [`start_tray_countdown ${NOW + 15 * 60_000}`],
+    ],
+    [
+      'completes silently one that ran out within the grace',
+      1500_000 + 200_000,
+      1500,
+      [{ id: 'p-stored', status: 'completed', actualDurationSec: 1500 }],
+      'done',
+      0,
+      ['stop_tray_countdown', 'sync_tray_state done 0'],
+    ],
+    [
+      'abandons one that ran out beyond the grace',
+      1500_000 + 400_000,
+      1500,
+      [{ id: 'p-stored', status: 'abandoned', actualDurationSec: 1900 }],
+      'idle',
+      0,
+      ['stop_tray_countdown'],
+    ],
   ] as const)('%s', async (_, ago, planned, finishes, phase, remaining, trayCalls) => {
     const service = fakePomodoroService();
     service.add({ ...stored(NOW - ago, planned, 't1'), status: 'running' });
@@ -326,7 +376,12 @@ describe('start-up recovery', () => {
     const service = fakePomodoroService();
     const other = service.elsewhere(NOW - 5 * 60_000, 45 * 60, 't1');
     const { result } = await mountTimer();
-    expect(result.current).toMatchObject({ phase: 'running', remainingSec: 40 * 60, plannedMinutes: 45, linkedTaskId: 't1' });
+    expect(result.current).toMatchObject({
+      phase: 'running',
+      remainingSec: 40 * 60,
+      plannedMinutes: 45,
+      linkedTaskId: 't1',
+    });
     expect(loadStoredPomodoroSession()).toMatchObject({ id: other.id });
     expect(bridge.calls).toEqual(['stop_tray_countdown', `start_tray_countdown ${NOW + 40 * 60_000}`]);
   });
@@ -360,7 +415,13 @@ describe('a start refused because a session already runs', () => {
     const { result } = await mountTimer();
     const other = service.elsewhere(NOW, 15 * 60, null);
     await act(() => result.current.start());
-    expect(result.current).toMatchObject({ phase: 'running', remainingSec: 900, plannedMinutes: 15, startError: null, starting: false });
+    expect(result.current).toMatchObject({
+      phase: 'running',
+      remainingSec: 900,
+      plannedMinutes: 15,
+      startError: null,
+      starting: false,
+    });
     expect(loadStoredPomodoroSession()?.id).toBe(other.id);
   });
 
@@ -408,7 +469,11 @@ describe('the store around the screens', () => {
       stored.push(result.current.plannedMinutes);
     }
     expect(stored).toEqual([1, 120, 25]);
-    expect([null, 'gone', 't1'].map((id) => result.current.resolveTaskTitle(id))).toEqual(['专注中', '专注中', '写周报']);
+    expect([null, 'gone', 't1'].map((id) => result.current.resolveTaskTitle(id))).toEqual([
+      '专注中',
+      '专注中',
+      '写周报',
+    ]);
   });
 
   it('routes a click on the menu-bar countdown to the pomodoro screen', async () => {

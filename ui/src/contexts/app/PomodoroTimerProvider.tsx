@@ -13,8 +13,8 @@ import {
   type ReactNode,
 } from 'react';
 import { useNavigate } from 'react-router';
-import { isHostRuntime, listenNavigatePomodoro } from '../../lib/app/hostBridge';
-import { PomodoroTimerEngine, type PomodoroTimerState } from '../../lib/app/pomodoroTimerEngine';
+import { isHostRuntime, listenNavigatePomodoro } from '../../lib/app/host/hostBridge';
+import { PomodoroTimerEngine, type PomodoroTimerState } from '../../lib/app/pomodoro/pomodoroTimerEngine';
 import { useTasks } from './TaskProvider';
 
 export const POMODORO_ROUTE = '/app/pomodoro/';
@@ -53,7 +53,8 @@ export function PomodoroTimerProvider({ children }: { children: ReactNode }) {
   useEffect(() => listenNavigatePomodoro(() => navigateRef.current(POMODORO_ROUTE)), []);
 
   const resolveTaskTitle = useCallback(
-    (taskId: string | null) => (taskId === null ? undefined : tasks.find((t) => t.id === taskId)?.title) ?? UNLINKED_TITLE,
+    (taskId: string | null) =>
+      (taskId === null ? undefined : tasks.find((t) => t.id === taskId)?.title) ?? UNLINKED_TITLE,
     [tasks],
   );
 

@@ -1,8 +1,8 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/authSession';
-import type { TaskDto } from '../../lib/app/taskRecord';
+import { persistAuth } from '../../lib/app/storage/authSession';
+import type { TaskDto } from '../../lib/app/rules/taskRecord';
 import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { taskDto } from '../../testing/taskFixtures';
 import { AuthProvider, useAuth } from './AuthProvider';
@@ -17,7 +17,14 @@ const wrapper = ({ children }: { children: ReactNode }) => (
 const LIST = 'GET /v1/tasks';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 1, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: 'a@example.com',
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   return installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
     'POST /v1/auth/logout': () => ({ status: 204 }),
@@ -36,7 +43,9 @@ const listed = (hook: Hook) => hook.result.current.store.tasks.map((t) => `${t.i
 
 describe('TaskProvider loading', () => {
   it('loads the list when signed in, normalising each record', async () => {
-    signedIn({ [LIST]: () => ({ json: [taskDto({ id: 'a', quadrant: 'weird' }), taskDto({ id: 'b', completed: true })] }) });
+    signedIn({
+      [LIST]: () => ({ json: [taskDto({ id: 'a', quadrant: 'weird' }), taskDto({ id: 'b', completed: true })] }),
+    });
     const hook = await renderStore();
     expect(listed(hook)).toEqual(['a', 'b✓']);
     expect(hook.result.current.store.tasks[0]).toMatchObject({ quadrant: 'not_important_not_urgent', seriesId: null });
@@ -108,7 +117,9 @@ describe('TaskProvider changes', () => {
       'POST /v1/tasks': () => ({ status: 201, json: taskDto({ id: 'new' }) }),
     });
     const hook = await renderStore();
-    await act(() => hook.result.current.store.addTask({ title: 'x', dueAt: null, note: '', category: '', completed: false }));
+    await act(() =>
+      hook.result.current.store.addTask({ title: 'x', dueAt: null, note: '', category: '', completed: false }),
+    );
     expect(listed(hook)).toEqual(['new', 'old']);
     expect(JSON.parse(service.to('POST /v1/tasks')[0].body ?? '').quadrant).toBe('not_important_not_urgent');
   });
@@ -125,11 +136,21 @@ describe('TaskProvider changes', () => {
   });
 
   it.each<[string, string, FakeHandler, string[]]>([
-    ['a one-off task is completed in place', 'a', () => ({ json: { task: taskDto({ id: 'a', completed: true }), nextTask: null } }), ['a✓', 's1']],
+    [
+      'a one-off task is completed in place',
+      'a',
+      () => ({ json: { task: taskDto({ id: 'a', completed: true }), nextTask: null } }),
+      ['a✓', 's1'],
+    ],
     [
       'the next occurrence of a series shows at once',
       's1',
-      () => ({ json: { task: taskDto({ id: 's1', completed: true, seriesId: 's' }), nextTask: taskDto({ id: 's2', seriesId: 's' }) } }),
+      () => ({
+        json: {
+          task: taskDto({ id: 's1', completed: true, seriesId: 's' }),
+          nextTask: taskDto({ id: 's2', seriesId: 's' }),
+        },
+      }),
       ['s2', 'a', 's1✓'],
     ],
   ])('toggleComplete: %s', async (_, id, handler, expected) => {
@@ -165,7 +186,10 @@ describe('TaskProvider changes', () => {
     ['a failed delete', (h) => h.result.current.store.removeTask('a', 'occurrence'), 'DELETE /v1/tasks/a'],
     ['a failed edit', (h) => h.result.current.store.updateTask('a', { title: 'x' }), 'PATCH /v1/tasks/a'],
   ])('%s raises its error and leaves the list as it was', async (_, run, key) => {
-    signedIn({ [LIST]: () => ({ json: [taskDto({ id: 'a' })] }), [key]: () => ({ status: 500, json: { error: '不行' } }) });
+    signedIn({
+      [LIST]: () => ({ json: [taskDto({ id: 'a' })] }),
+      [key]: () => ({ status: 500, json: { error: '不行' } }),
+    });
     const hook = await renderStore();
     const before = hook.result.current.store.tasks;
     await act(() => expect(run(hook)).rejects.toThrow('不行'));

@@ -1,10 +1,10 @@
 // The task store: the signed-in user's task list for every screen. Nothing changes before the service has
 // answered; every answer is merged into the list as it is when the answer arrives.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { formatAppUserError, isAppSessionExpired } from '../../lib/app/apiErrors';
-import { DEFAULT_QUADRANT } from '../../lib/app/quadrant';
-import { taskFromDto, type DeleteTaskScope, type Task, type TaskInput } from '../../lib/app/taskRecord';
-import { mergeCompletion, removeTaskById, replaceTask, upsertTaskAtFront } from '../../lib/app/taskListMerge';
+import { formatAppUserError, isAppSessionExpired } from '../../lib/app/api/apiErrors';
+import { DEFAULT_QUADRANT } from '../../lib/app/rules/quadrant';
+import { taskFromDto, type DeleteTaskScope, type Task, type TaskInput } from '../../lib/app/rules/taskRecord';
+import { mergeCompletion, removeTaskById, replaceTask, upsertTaskAtFront } from '../../lib/app/rules/taskListMerge';
 import {
   completeTaskApi,
   createTaskApi,
@@ -12,7 +12,7 @@ import {
   fetchTasks,
   patchTaskApi,
   type TaskFields,
-} from '../../lib/app/tasksApi';
+} from '../../lib/app/api/tasksApi';
 import { useAuth } from './AuthProvider';
 import { useSignInGeneration } from './useSignInGeneration';
 

@@ -1,8 +1,14 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { persistAuth } from '../../lib/app/authSession';
-import type { TaskDto } from '../../lib/app/taskRecord';
-import { deferred, installFakeService, type FakeAnswer, type FakeHandler, type RecordedRequest } from '../../testing/fakeFetch';
+import { persistAuth } from '../../lib/app/storage/authSession';
+import type { TaskDto } from '../../lib/app/rules/taskRecord';
+import {
+  deferred,
+  installFakeService,
+  type FakeAnswer,
+  type FakeHandler,
+  type RecordedRequest,
+} from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
 import { category, localIso, taskDto } from '../../testing/taskFixtures';
 
@@ -18,10 +24,21 @@ const done = (id: string, fields: Partial<TaskDto> = {}) =>
   taskDto({ id, title: `完成的${id}`, completed: true, dueAt: localIso(2024, 6, 9, 18), note: '备注', ...fields });
 
 /** The archive with `pages` answering the completed-task calls in turn; the store lists `storeTasks`. */
-function openArchive(pages: ((request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer>)[], handlers: Record<string, FakeHandler> = {}, storeTasks?: TaskDto[]) {
+function openArchive(
+  pages: ((request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer>)[],
+  handlers: Record<string, FakeHandler> = {},
+  storeTasks?: TaskDto[],
+) {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(NOW);
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 1, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: 'a@example.com',
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   const answers = [...pages];
   const service = installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
@@ -33,11 +50,15 @@ function openArchive(pages: ((request: RecordedRequest) => FakeAnswer | Promise<
   });
   const app = renderApp('/app/archive/');
   const queries = () =>
-    service.requests.filter((r) => r.method === 'GET' && r.path.startsWith('/v1/tasks/completed?')).map((r) => r.path.split('?')[1]);
+    service.requests
+      .filter((r) => r.method === 'GET' && r.path.startsWith('/v1/tasks/completed?'))
+      .map((r) => r.path.split('?')[1]);
   return { app, service, queries };
 }
 
-const page = (items: TaskDto[], nextCursor: string | null = null) => () => ({ json: { items, nextCursor } });
+const page =
+  (items: TaskDto[], nextCursor: string | null = null) =>
+  () => ({ json: { items, nextCursor } });
 const shownTitles = () => [...document.querySelectorAll('.archive-list .task-row-title')].map((e) => e.textContent);
 
 /** Picks an option of the labelled drop-down. */
@@ -89,7 +110,11 @@ describe('the archive screen', { timeout: 60_000 }, () => {
   });
 
   it.each<[string, () => Promise<void>, string]>([
-    ['the due date field', () => choose('完成/截止', '截止日'), 'limit=20&dateField=due&datePreset=all&tzOffsetMinutes=480'],
+    [
+      'the due date field',
+      () => choose('完成/截止', '截止日'),
+      'limit=20&dateField=due&datePreset=all&tzOffsetMinutes=480',
+    ],
     ['a preset', () => choose('日期', '本周'), 'limit=20&dateField=completed&datePreset=this_week&tzOffsetMinutes=480'],
     [
       'the custom preset, which starts on today',
@@ -121,9 +146,15 @@ describe('the archive screen', { timeout: 60_000 }, () => {
     await waitFor(() => expect(queries().at(-1)).toContain('datePreset=custom&tzOffsetMinutes=480&date=2024-06-03'));
     await choose('日期', '本月');
     await choose('日期', '自定义');
-    await waitFor(() => expect(queries().at(-1)).toBe('limit=20&dateField=completed&datePreset=custom&tzOffsetMinutes=480&date=2024-06-10'));
+    await waitFor(() =>
+      expect(queries().at(-1)).toBe(
+        'limit=20&dateField=completed&datePreset=custom&tzOffsetMinutes=480&date=2024-06-10',
+      ),
+    );
     fireEvent.click(document.querySelector('.ant-picker-clear')!);
-    await waitFor(() => expect(queries().at(-1)).toBe('limit=20&dateField=completed&datePreset=custom&tzOffsetMinutes=480'));
+    await waitFor(() =>
+      expect(queries().at(-1)).toBe('limit=20&dateField=completed&datePreset=custom&tzOffsetMinutes=480'),
+    );
   });
 
   it('appends the next page with the previous cursor until there is none; a failed page keeps the button', async () => {
@@ -191,7 +222,9 @@ describe('the archive screen', { timeout: 60_000 }, () => {
   it('drops a deleted task from the list', async () => {
     const { service } = openArchive([page([done('a'), done('b')])], { 'DELETE /v1/tasks/a': () => ({ status: 204 }) });
     await screen.findByText('完成的a');
-    fireEvent.click(within(screen.getByText('完成的a').closest('.task-row') as HTMLElement).getByRole('button', { name: '删除' }));
+    fireEvent.click(
+      within(screen.getByText('完成的a').closest('.task-row') as HTMLElement).getByRole('button', { name: '删除' }),
+    );
     fireEvent.click(within(await screen.findByRole('dialog')).getByRole('button', { name: '删除' }));
     await waitFor(() => expect(shownTitles()).toEqual(['完成的b']));
     expect(service.to('DELETE /v1/tasks/a')).toHaveLength(1);

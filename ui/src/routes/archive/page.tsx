@@ -7,15 +7,15 @@ import { TaskRow } from '../../components/app/tasks/TaskRow';
 import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
 import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
-import type { Task } from '../../lib/app/taskRecord';
-import { localYmd } from '../../lib/app/taskRules';
+import type { Task } from '../../lib/app/rules/taskRecord';
+import { localYmd } from '../../lib/app/rules/taskRules';
 import {
   fetchCompletedTasksPage,
   tzOffsetMinutes,
   UNCATEGORIZED_FILTER,
   type CompletedDateField,
   type CompletedDatePreset,
-} from '../../lib/app/tasksApi';
+} from '../../lib/app/api/tasksApi';
 import '../../components/app/screenLayout.css';
 import './archiveScreen.css';
 
@@ -106,7 +106,10 @@ export default function ArchivePage() {
     };
   }, [filter, loadPage]);
 
-  const dropRow = useCallback((id: string) => setList((s) => ({ ...s, tasks: s.tasks.filter((t) => t.id !== id) })), []);
+  const dropRow = useCallback(
+    (id: string) => setList((s) => ({ ...s, tasks: s.tasks.filter((t) => t.id !== id) })),
+    [],
+  );
   const { requestDelete, deleteElements } = useTaskDeleteFlow(dropRow);
 
   const onToggle = useCallback(
@@ -182,7 +185,9 @@ export default function ArchivePage() {
                 format="YYYY-MM-DD"
                 allowClear
                 value={filter.customDate ? dayjs(filter.customDate) : null}
-                onChange={(value: Dayjs | null) => changeFilter({ customDate: value ? value.format('YYYY-MM-DD') : null })}
+                onChange={(value: Dayjs | null) =>
+                  changeFilter({ customDate: value ? value.format('YYYY-MM-DD') : null })
+                }
               />
             )}
           </div>

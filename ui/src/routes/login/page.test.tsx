@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { LAST_LOGIN_EMAIL_KEY, persistAuth } from '../../lib/app/authSession';
+import { LAST_LOGIN_EMAIL_KEY, persistAuth } from '../../lib/app/storage/authSession';
 import { installFakeService, tokenPair } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
 
@@ -27,7 +27,10 @@ describe('the sign-in screen', () => {
     await fill('密码', 'pass word');
     fireEvent.click(await screen.findByRole('button', { name: '登录' }));
     await waitFor(() => expect(app.location()).toBe(expected));
-    expect(JSON.parse(service.to('POST /v1/auth/login')[0].body!)).toEqual({ email: 'a@example.com', password: 'pass word' });
+    expect(JSON.parse(service.to('POST /v1/auth/login')[0].body!)).toEqual({
+      email: 'a@example.com',
+      password: 'pass word',
+    });
   });
 
   it('refuses a password of spaces without asking the service', async () => {
@@ -60,7 +63,14 @@ describe('the sign-in screen', () => {
   });
 
   it('leaves at once for the return path when already signed in', async () => {
-    persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 7, hasPassword: true, userPhone: null });
+    persistAuth({
+      accessToken: 'acc',
+      refreshToken: 'ref',
+      userEmail: 'a@example.com',
+      userId: 7,
+      hasPassword: true,
+      userPhone: null,
+    });
     installFakeService({ 'GET /v1/auth/me': () => ME, 'GET /v1/users/me/nav-prefs': () => ({ json: null }) });
     const app = renderApp('/app/login/?next=%2Fapp%2Farchive%2F');
     await waitFor(() => expect(app.location()).toBe('/app/archive/'));

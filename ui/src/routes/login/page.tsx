@@ -5,10 +5,10 @@ import { AuthCard } from '../../components/app/auth/AuthCard';
 import { FormField, PasswordField } from '../../components/app/FormField';
 import { useFieldErrors } from '../../components/app/useFieldErrors';
 import { useAuth } from '../../contexts/app/AuthProvider';
-import { formatAppUserError } from '../../lib/app/apiErrors';
-import { loadLastLoginEmail } from '../../lib/app/authSession';
-import { checkPasswordGiven } from '../../lib/app/passwordChecks';
-import { safeNextPath } from '../../lib/app/shellRules';
+import { formatAppUserError } from '../../lib/app/api/apiErrors';
+import { loadLastLoginEmail } from '../../lib/app/storage/authSession';
+import { checkPasswordGiven } from '../../lib/app/rules/passwordChecks';
+import { safeNextPath } from '../../lib/app/rules/shellRules';
 
 export default function LoginPage() {
   const { ready, isAuthenticated, signIn } = useAuth();

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { persistAuth } from '../../lib/app/authSession';
-import { saveStoredPomodoroSession } from '../../lib/app/pomodoroStoredSession';
+import { persistAuth } from '../../lib/app/storage/authSession';
+import { saveStoredPomodoroSession } from '../../lib/app/storage/pomodoroStoredSession';
 import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
 
@@ -13,7 +13,14 @@ function task(id: string, title: string, completed = false, dueAt: string | null
 }
 
 function signedInService(tasks: unknown[], extra: Record<string, FakeHandler> = {}) {
-  persistAuth({ accessToken: 'A', refreshToken: 'R', userEmail: 'a@example.com', userId: 7, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'A',
+    refreshToken: 'R',
+    userEmail: 'a@example.com',
+    userId: 7,
+    hasPassword: true,
+    userPhone: null,
+  });
   return installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 7, email: 'a@example.com', phone: null, hasPassword: true } }),
     'GET /v1/users/me/nav-prefs': () => ({ json: null }),
@@ -46,7 +53,7 @@ describe('the pomodoro screen', () => {
     await waitFor(() => expect(app.location()).toBe('/app/tasks/'));
   });
 
-  it('shows the set-up page with presets and today\'s line', async () => {
+  it("shows the set-up page with presets and today's line", async () => {
     inHost();
     signedInService([]);
     renderApp('/app/pomodoro/');

@@ -8,9 +8,9 @@ import { PomodoroTaskPicker } from '../../components/app/pomodoro/PomodoroTaskPi
 import '../../components/app/pomodoro/pomodoro.css';
 import { usePomodoroTimer } from '../../contexts/app/PomodoroTimerProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
-import { isHostRuntime } from '../../lib/app/hostBridge';
-import { formatCountdown } from '../../lib/app/pomodoroTimerUtils';
-import { formatDueLabel } from '../../lib/app/taskRules';
+import { isHostRuntime } from '../../lib/app/host/hostBridge';
+import { formatCountdown } from '../../lib/app/rules/pomodoroTimerUtils';
+import { formatDueLabel } from '../../lib/app/rules/taskRules';
 
 const PRESET_MINUTES = [15, 25, 45, 60] as const;
 const FOCUS_ATTRIBUTE = 'data-pomodoro-focus';

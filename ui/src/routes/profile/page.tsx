@@ -7,11 +7,11 @@ import { Link, useNavigate } from 'react-router';
 import { AccountAvatar } from '../../components/app/AccountAvatar';
 import { CategoriesDialog } from '../../components/app/categories/CategoriesDialog';
 import { useAuth } from '../../contexts/app/AuthProvider';
-import { accountDisplayName, hasRealEmail } from '../../lib/app/accountDisplay';
-import { formatAppUserError } from '../../lib/app/apiErrors';
-import { appPalette } from '../../lib/app/appPalette';
-import { confirmAction } from '../../lib/app/confirmAction';
-import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/prefs';
+import { accountDisplayName, hasRealEmail } from '../../lib/app/rules/accountDisplay';
+import { formatAppUserError } from '../../lib/app/api/apiErrors';
+import { appPalette } from '../../lib/app/ui/appPalette';
+import { confirmAction } from '../../lib/app/ui/confirmAction';
+import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/storage/prefs';
 
 const card = {
   background: appPalette.surfaceCard,
@@ -111,7 +111,9 @@ export default function ProfilePage() {
       <section style={{ ...card, display: 'flex', alignItems: 'center', gap: 16, padding: 16 }}>
         <AccountAvatar url={avatarUrl} displayName={displayName} size={56} />
         <div style={{ flex: 1, minWidth: 0 }}>
-          <div style={{ fontWeight: 600, fontSize: 17, overflow: 'hidden', textOverflow: 'ellipsis' }}>{displayName}</div>
+          <div style={{ fontWeight: 600, fontSize: 17, overflow: 'hidden', textOverflow: 'ellipsis' }}>
+            {displayName}
+          </div>
           {hasRealEmail(userEmail) && <div style={{ color: appPalette.textSecondary, marginTop: 2 }}>{userEmail}</div>}
           {avatarError && (
             <div role="alert" style={{ color: appPalette.danger, marginTop: 4 }}>

@@ -7,7 +7,8 @@ async function fill(label: string, value: string) {
   fireEvent.change(await screen.findByLabelText(label), { target: { value } });
 }
 
-const codeButton = () => screen.getAllByRole('button').find((b) => b.closest('form') && b.getAttribute('type') === 'button')!;
+const codeButton = () =>
+  screen.getAllByRole('button').find((b) => b.closest('form') && b.getAttribute('type') === 'button')!;
 
 afterEach(() => {
   vi.useRealTimers();

@@ -6,9 +6,9 @@ import { FormField, FormMessage, PasswordField } from '../../components/app/Form
 import { useCountdown } from '../../components/app/useCountdown';
 import { useFieldErrors } from '../../components/app/useFieldErrors';
 import { useAuth } from '../../contexts/app/AuthProvider';
-import { formatAppUserError } from '../../lib/app/apiErrors';
-import { checkEmailRegistered, CODE_RESEND_SECONDS, sendEmailCode } from '../../lib/app/authApi';
-import { checkCodeLength, checkPasswordLength } from '../../lib/app/passwordChecks';
+import { formatAppUserError } from '../../lib/app/api/apiErrors';
+import { checkEmailRegistered, CODE_RESEND_SECONDS, sendEmailCode } from '../../lib/app/api/authApi';
+import { checkCodeLength, checkPasswordLength } from '../../lib/app/rules/passwordChecks';
 
 export default function RegisterPage() {
   const { ready, isAuthenticated, register } = useAuth();
@@ -108,7 +108,12 @@ export default function RegisterPage() {
                 clearError('code');
               }}
             />
-            <Button onClick={onSendCode} loading={sending} disabled={sending || countdown > 0} style={{ minWidth: 108 }}>
+            <Button
+              onClick={onSendCode}
+              loading={sending}
+              disabled={sending || countdown > 0}
+              style={{ minWidth: 108 }}
+            >
               {codeButtonText}
             </Button>
           </div>

@@ -2,8 +2,8 @@
 // changes, not as time passes.
 import { useMemo } from 'react';
 import { TaskRow, type TaskRowProps } from '../../components/app/tasks/TaskRow';
-import type { Task } from '../../lib/app/taskRecord';
-import { groupOpenTasksByDue, type DueGroups } from '../../lib/app/taskRules';
+import type { Task } from '../../lib/app/rules/taskRecord';
+import { groupOpenTasksByDue, type DueGroups } from '../../lib/app/rules/taskRules';
 
 interface TaskGroupsProps extends Pick<TaskRowProps, 'onToggle' | 'onDelete' | 'showQuadrantBadge'> {
   tasks: readonly Task[];

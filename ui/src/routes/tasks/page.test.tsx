@@ -1,8 +1,8 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { persistAuth } from '../../lib/app/authSession';
-import { PREF_SHOW_QUADRANT_BADGE, writePrefFlag } from '../../lib/app/prefs';
-import type { TaskDto } from '../../lib/app/taskRecord';
+import { persistAuth } from '../../lib/app/storage/authSession';
+import { PREF_SHOW_QUADRANT_BADGE, writePrefFlag } from '../../lib/app/storage/prefs';
+import type { TaskDto } from '../../lib/app/rules/taskRecord';
 import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
 import { category, localIso, taskDto } from '../../testing/taskFixtures';
@@ -17,7 +17,14 @@ afterEach(() => {
 function openTasksScreen(tasks: TaskDto[], handlers: Record<string, FakeHandler> = {}) {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(NOW);
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 1, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: 'a@example.com',
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   const service = installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),

@@ -1,8 +1,13 @@
 import type { ReactNode } from 'react';
-import { appPalette } from '../../../lib/app/appPalette';
+import { appPalette } from '../../../lib/app/ui/appPalette';
 
 /** The single centred card of the sign-in and registration screens, with its footer line below. */
-export function AuthCard({ title, subtitle, children, footer }: {
+export function AuthCard({
+  title,
+  subtitle,
+  children,
+  footer,
+}: {
   title: string;
   subtitle: string;
   children: ReactNode;

@@ -1,13 +1,17 @@
 import { LeftOutlined } from '@ant-design/icons';
 import { Link } from 'react-router';
-import { appPalette } from '../../../lib/app/appPalette';
+import { appPalette } from '../../../lib/app/ui/appPalette';
 import { PasswordField } from '../FormField';
 
 export function PasswordScreenTitle({ title, line }: { title: string; line?: string }) {
   return (
     <>
       <h1 style={{ margin: '12px 0 4px', fontSize: 22, fontWeight: 600 }}>{title}</h1>
-      {line ? <p style={{ margin: '0 0 16px', color: appPalette.textSecondary }}>{line}</p> : <div style={{ height: 16 }} />}
+      {line ? (
+        <p style={{ margin: '0 0 16px', color: appPalette.textSecondary }}>{line}</p>
+      ) : (
+        <div style={{ height: 16 }} />
+      )}
     </>
   );
 }
@@ -21,7 +25,16 @@ export function BackToProfileLink() {
 }
 
 /** The new password and its confirmation, as every password screen asks for them; typing clears a field's message. */
-export function NewPasswordFields({ idPrefix, confirmPlaceholder, next, confirm, errors, setNext, setConfirm, clearError }: {
+export function NewPasswordFields({
+  idPrefix,
+  confirmPlaceholder,
+  next,
+  confirm,
+  errors,
+  setNext,
+  setConfirm,
+  clearError,
+}: {
   idPrefix: string;
   confirmPlaceholder: string;
   next: string;

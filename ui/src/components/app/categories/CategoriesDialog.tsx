@@ -3,7 +3,7 @@ import { HolderOutlined } from '@ant-design/icons';
 import { Button, Modal } from 'antd';
 import { useState, type KeyboardEvent } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import type { CategoryDto } from '../../../lib/app/categoryColor';
+import type { CategoryDto } from '../../../lib/app/rules/categoryColor';
 import { SortableList } from '../SortableList';
 import { CategoryEditorDialog } from './CategoryEditorDialog';
 import { useCategoryReorder } from './useCategoryReorder';

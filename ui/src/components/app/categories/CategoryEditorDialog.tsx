@@ -2,9 +2,14 @@
 import { Button, Input, Modal, type InputRef } from 'antd';
 import { useEffect, useRef, useState } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import { formatAppUserError } from '../../../lib/app/apiErrors';
-import { CATEGORY_PALETTE, parseTypedCategoryColor, pickCategoryColor, type CategoryDto } from '../../../lib/app/categoryColor';
-import { confirmAction } from '../../../lib/app/confirmAction';
+import { formatAppUserError } from '../../../lib/app/api/apiErrors';
+import {
+  CATEGORY_PALETTE,
+  parseTypedCategoryColor,
+  pickCategoryColor,
+  type CategoryDto,
+} from '../../../lib/app/rules/categoryColor';
+import { confirmAction } from '../../../lib/app/ui/confirmAction';
 import { EditorRow } from '../EditorRow';
 import './categories.css';
 

@@ -1,7 +1,7 @@
 // Saving a dragged category order from any view: a refusal is told as a toast, and the list puts itself back.
 import { useCallback } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import { appMessage } from '../../../lib/app/appMessage';
+import { appMessage } from '../../../lib/app/ui/appMessage';
 
 /** The `onReorder` for a SortableList of categories. */
 export function useCategoryReorder(): (ids: string[]) => Promise<void> {

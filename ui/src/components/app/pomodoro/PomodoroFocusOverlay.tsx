@@ -2,7 +2,7 @@
 import { Button } from 'antd';
 import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { formatCountdown } from '../../../lib/app/pomodoroTimerUtils';
+import { formatCountdown } from '../../../lib/app/rules/pomodoroTimerUtils';
 import './pomodoro.css';
 
 export interface FocusTask {

@@ -2,12 +2,13 @@ import { fireEvent, render as renderBare, screen } from '@testing-library/react'
 import { ConfigProvider } from 'antd';
 import type { ReactElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { PREF_POMODORO_SOUND_ENABLED, PREF_POMODORO_SOUND_ID } from '../../../lib/app/pomodoroSounds';
+import { PREF_POMODORO_SOUND_ENABLED, PREF_POMODORO_SOUND_ID } from '../../../lib/app/pomodoro/pomodoroSounds';
 import { fakeAudio } from '../../../testing/fakeAudio';
 import { PomodoroSoundSettingsDialog } from './PomodoroSoundSettingsDialog';
 
 // as in the app: button texts exactly as written, no space between two characters
-const render = (ui: ReactElement) => renderBare(<ConfigProvider button={{ autoInsertSpace: false }}>{ui}</ConfigProvider>);
+const render = (ui: ReactElement) =>
+  renderBare(<ConfigProvider button={{ autoInsertSpace: false }}>{ui}</ConfigProvider>);
 
 const row = (label: string) => screen.getByRole('radio', { name: new RegExp(`^${label}`) }) as HTMLButtonElement;
 const soundSwitch = () => screen.getByRole('switch', { name: '播放提示音' });

@@ -9,7 +9,7 @@ import {
   savePomodoroSoundId,
   SOUND_OPTIONS,
   type SoundId,
-} from '../../../lib/app/pomodoroSounds';
+} from '../../../lib/app/pomodoro/pomodoroSounds';
 import './pomodoro.css';
 
 export function PomodoroSoundSettingsDialog({ open, onClose }: { open: boolean; onClose(): void }) {

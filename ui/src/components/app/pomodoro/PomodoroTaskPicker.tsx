@@ -1,6 +1,6 @@
 // The dialog that links an open task to the next focus session.
 import { Modal } from 'antd';
-import type { Task } from '../../../lib/app/taskRecord';
+import type { Task } from '../../../lib/app/rules/taskRecord';
 import './pomodoro.css';
 
 export function PomodoroTaskPicker({
@@ -22,7 +22,13 @@ export function PomodoroTaskPicker({
       ) : (
         <div className="pomodoro-choice-list">
           {tasks.map((task) => (
-            <button key={task.id} type="button" className="pomodoro-choice" title={task.title} onClick={() => onPick(task.id)}>
+            <button
+              key={task.id}
+              type="button"
+              className="pomodoro-choice"
+              title={task.title}
+              onClick={() => onPick(task.id)}
+            >
               <span className="pomodoro-choice-text">{task.title}</span>
             </button>
           ))}

@@ -1,8 +1,8 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { appFetch } from '../../../lib/app/appFetch';
-import { persistAuth } from '../../../lib/app/authSession';
-import { writePrefFlag } from '../../../lib/app/prefs';
+import { appFetch } from '../../../lib/app/api/appFetch';
+import { persistAuth } from '../../../lib/app/storage/authSession';
+import { writePrefFlag } from '../../../lib/app/storage/prefs';
 import { installFakeService, type FakeHandler } from '../../../testing/fakeFetch';
 import { renderApp } from '../../../testing/renderApp';
 
@@ -11,8 +11,18 @@ function present<T>(value: T | null | undefined): T {
   return value!;
 }
 
-function signedIn(navPrefs: unknown = { navOrder: null, hiddenKeys: [], updatedAt: null }, extra: Record<string, FakeHandler> = {}) {
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: 'a@example.com', userId: 1, hasPassword: true, userPhone: null });
+function signedIn(
+  navPrefs: unknown = { navOrder: null, hiddenKeys: [], updatedAt: null },
+  extra: Record<string, FakeHandler> = {},
+) {
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: 'a@example.com',
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   return installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'alice@example.com', phone: null, hasPassword: true } }),
     'GET /v1/users/me/nav-prefs': () => ({ json: navPrefs }),
@@ -72,7 +82,14 @@ describe('the sidebar', () => {
     signedIn({ navOrder: ['archive', 'pomodoro', 'tasks'], hiddenKeys: ['quadrant'], updatedAt: 'x' });
     renderApp('/app/tasks/');
     await waitFor(() =>
-      expect(sidebarLinks().map((a) => a.textContent)).toEqual(['已完成', '任务', '日历', 'AI 助手', '思虑深远', '周榜']),
+      expect(sidebarLinks().map((a) => a.textContent)).toEqual([
+        '已完成',
+        '任务',
+        '日历',
+        'AI 助手',
+        '思虑深远',
+        '周榜',
+      ]),
     );
   });
 
@@ -139,7 +156,9 @@ describe('the sidebar', () => {
     const { container } = renderApp('/app/tasks/');
     await waitFor(() => expect(container.querySelector('.app-sidebar')).not.toBeNull());
     act(() => document.documentElement.setAttribute('data-pomodoro-focus', '1'));
-    await waitFor(() => expect(container.querySelector('.app-sidebar, .app-sidebar-edge, .app-sidebar-flyout')).toBeNull());
+    await waitFor(() =>
+      expect(container.querySelector('.app-sidebar, .app-sidebar-edge, .app-sidebar-flyout')).toBeNull(),
+    );
     act(() => document.documentElement.setAttribute('data-pomodoro-focus', '0'));
     await waitFor(() => expect(container.querySelector('.app-sidebar')).not.toBeNull());
   });
@@ -155,7 +174,9 @@ describe('the content frame', () => {
     if (thoughtPref) localStorage.setItem('prefs:thoughtSidebarOpen', thoughtPref);
     signedIn();
     const { container } = renderApp(path);
-    await waitFor(() => expect(container.querySelector<HTMLElement>('.app-content-column')?.style.maxWidth).toBe(width));
+    await waitFor(() =>
+      expect(container.querySelector<HTMLElement>('.app-content-column')?.style.maxWidth).toBe(width),
+    );
   });
 
   it('follows the thoughts sidebar pref as the thoughts screen writes it', async () => {

@@ -3,8 +3,8 @@ import { LeftOutlined, RightOutlined, SettingOutlined } from '@ant-design/icons'
 import { Link } from 'react-router';
 import { useAuth } from '../../../contexts/app/AuthProvider';
 import { useNavPreferences } from '../../../contexts/app/NavPreferencesProvider';
-import { accountDisplayName } from '../../../lib/app/accountDisplay';
-import { activeNavKeyForPath, isProfileHomePath } from '../../../lib/app/shellRules';
+import { accountDisplayName } from '../../../lib/app/rules/accountDisplay';
+import { activeNavKeyForPath, isProfileHomePath } from '../../../lib/app/rules/shellRules';
 import { AccountAvatar } from '../AccountAvatar';
 import { NavItemIcon } from './NavItemIcon';
 
@@ -33,7 +33,13 @@ export function AppSidebar({
           <img src="/images/header-mark.png" alt="" width={32} height={32} className="app-brand-mark" />
           <span className="app-brand-name">Tallyway</span>
         </Link>
-        <button type="button" className="app-brand-toggle" title={toggleLabel} aria-label={toggleLabel} onClick={onToggle}>
+        <button
+          type="button"
+          className="app-brand-toggle"
+          title={toggleLabel}
+          aria-label={toggleLabel}
+          onClick={onToggle}
+        >
           {variant === 'pinned' ? <LeftOutlined /> : <RightOutlined />}
         </button>
       </div>

@@ -2,8 +2,8 @@
 import { Select } from 'antd';
 import { Link, useNavigate } from 'react-router';
 import { useNavPreferences } from '../../../contexts/app/NavPreferencesProvider';
-import { NAV_ITEMS, type AppNavKey } from '../../../lib/app/navCatalog';
-import { activeNavKeyForPath } from '../../../lib/app/shellRules';
+import { NAV_ITEMS, type AppNavKey } from '../../../lib/app/rules/navCatalog';
+import { activeNavKeyForPath } from '../../../lib/app/rules/shellRules';
 
 export function NarrowHeader({ pathname }: { pathname: string }) {
   const { visibleNavItems } = useNavPreferences();

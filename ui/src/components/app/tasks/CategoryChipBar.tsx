@@ -1,6 +1,6 @@
 // The row of category filter chips: "全部" and one chip per category, which can be dragged into a new order.
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import type { CategoryDto } from '../../../lib/app/categoryColor';
+import type { CategoryDto } from '../../../lib/app/rules/categoryColor';
 import { useCategoryReorder } from '../categories/useCategoryReorder';
 import { SortableList } from '../SortableList';
 import './tasks.css';

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { ConfigProvider } from 'antd';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppSessionExpiredError } from '../../../lib/app/apiErrors';
-import type { TaskInput } from '../../../lib/app/taskRecord';
+import { AppSessionExpiredError } from '../../../lib/app/api/apiErrors';
+import type { TaskInput } from '../../../lib/app/rules/taskRecord';
 import { category, localIso, task } from '../../../testing/taskFixtures';
 import { TaskEditorDialog, type TaskEditorDialogProps } from './TaskEditorDialog';
 
@@ -17,12 +17,12 @@ function renderEditor(props: Partial<TaskEditorDialogProps> = {}) {
   render(
     <ConfigProvider button={{ autoInsertSpace: false }}>
       <TaskEditorDialog
-      open
-      task={null}
-      categories={[category('1', '工作', '#FA5151'), category('2', '学习')]}
-      categoryColor={() => '#576B95'}
-      onClose={onClose}
-      onSave={onSave}
+        open
+        task={null}
+        categories={[category('1', '工作', '#FA5151'), category('2', '学习')]}
+        categoryColor={() => '#576B95'}
+        onClose={onClose}
+        onSave={onSave}
         {...props}
       />
     </ConfigProvider>,

@@ -4,17 +4,22 @@ import { CheckOutlined } from '@ant-design/icons';
 import { Button, DatePicker, Input, Modal, Select, type InputRef } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { formatAppUserError } from '../../../lib/app/apiErrors';
-import { appPalette } from '../../../lib/app/appPalette';
-import type { CategoryDto } from '../../../lib/app/categoryColor';
-import { QUADRANT_DOT_COLORS, QUADRANT_LABELS, TASK_QUADRANTS, type TaskQuadrant } from '../../../lib/app/quadrant';
-import type { Task, TaskInput } from '../../../lib/app/taskRecord';
+import { formatAppUserError } from '../../../lib/app/api/apiErrors';
+import { appPalette } from '../../../lib/app/ui/appPalette';
+import type { CategoryDto } from '../../../lib/app/rules/categoryColor';
+import {
+  QUADRANT_DOT_COLORS,
+  QUADRANT_LABELS,
+  TASK_QUADRANTS,
+  type TaskQuadrant,
+} from '../../../lib/app/rules/quadrant';
+import type { Task, TaskInput } from '../../../lib/app/rules/taskRecord';
 import {
   initialEditorFields,
   taskInputFromEditor,
   toMinute,
   type TaskEditorFields,
-} from '../../../lib/app/taskEditorRules';
+} from '../../../lib/app/rules/taskEditorRules';
 import { EditorRow } from '../EditorRow';
 import './tasks.css';
 
@@ -32,17 +37,35 @@ export interface TaskEditorDialogProps {
   onSave: (input: TaskInput, taskId: string | null) => Promise<unknown>;
 }
 
-const EMPTY_FIELDS: TaskEditorFields = { title: '', due: null, category: '', quadrant: 'not_important_not_urgent', note: '' };
+const EMPTY_FIELDS: TaskEditorFields = {
+  title: '',
+  due: null,
+  category: '',
+  quadrant: 'not_important_not_urgent',
+  note: '',
+};
 
 function Dot({ color }: { color: string }) {
   return <span className="task-row-dot" style={{ background: color }} />;
 }
 
-function OptionLine({ dot, name, muted, selected }: { dot: string; name: string; muted?: boolean; selected?: boolean }) {
+function OptionLine({
+  dot,
+  name,
+  muted,
+  selected,
+}: {
+  dot: string;
+  name: string;
+  muted?: boolean;
+  selected?: boolean;
+}) {
   return (
     <span className="task-editor-option">
       <Dot color={dot} />
-      <span className={muted ? 'task-editor-option-name task-editor-option-none' : 'task-editor-option-name'}>{name}</span>
+      <span className={muted ? 'task-editor-option-name task-editor-option-none' : 'task-editor-option-name'}>
+        {name}
+      </span>
       {selected && <CheckOutlined style={{ color: appPalette.brand }} aria-label="已选" />}
     </span>
   );
@@ -112,7 +135,11 @@ export function TaskEditorDialog({
     ...categories.map((c) => ({ value: c.name, name: c.name, dot: c.color || categoryColor(c.name) })),
     ...(orphan ? [{ value: orphan, name: orphan, dot: categoryColor(orphan) }] : []),
   ];
-  const quadrantOptions = TASK_QUADRANTS.map((q) => ({ value: q, name: QUADRANT_LABELS[q], dot: QUADRANT_DOT_COLORS[q] }));
+  const quadrantOptions = TASK_QUADRANTS.map((q) => ({
+    value: q,
+    name: QUADRANT_LABELS[q],
+    dot: QUADRANT_DOT_COLORS[q],
+  }));
 
   return (
     <Modal

@@ -2,14 +2,18 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { AuthProvider } from '../../../contexts/app/AuthProvider';
 import { CategoryProvider } from '../../../contexts/app/CategoryProvider';
-import type { Task } from '../../../lib/app/taskRecord';
+import type { Task } from '../../../lib/app/rules/taskRecord';
 import { installFakeService } from '../../../testing/fakeFetch';
 import { task } from '../../../testing/taskFixtures';
 import { TaskRow, type TaskRowProps } from './TaskRow';
 
 function renderRow(t: Task, props: Partial<TaskRowProps> = {}) {
   installFakeService({});
-  const actions = { onToggle: vi.fn(async (_t: Task) => undefined), onEdit: vi.fn((_t: Task) => undefined), onDelete: vi.fn((_t: Task) => undefined) };
+  const actions = {
+    onToggle: vi.fn(async (_t: Task) => undefined),
+    onEdit: vi.fn((_t: Task) => undefined),
+    onDelete: vi.fn((_t: Task) => undefined),
+  };
   const view = render(
     <AuthProvider>
       <CategoryProvider>

@@ -3,9 +3,9 @@
 import { DeleteOutlined } from '@ant-design/icons';
 import { memo, useState, type KeyboardEvent } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import { QUADRANT_LABELS } from '../../../lib/app/quadrant';
-import type { Task } from '../../../lib/app/taskRecord';
-import { formatDueLabel, isTaskOverdue } from '../../../lib/app/taskRules';
+import { QUADRANT_LABELS } from '../../../lib/app/rules/quadrant';
+import type { Task } from '../../../lib/app/rules/taskRecord';
+import { formatDueLabel, isTaskOverdue } from '../../../lib/app/rules/taskRules';
 import './tasks.css';
 
 export interface TaskRowProps {

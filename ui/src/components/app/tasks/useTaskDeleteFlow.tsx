@@ -4,8 +4,8 @@
 import { Button, Modal } from 'antd';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTasks } from '../../../contexts/app/TaskProvider';
-import { formatAppUserError } from '../../../lib/app/apiErrors';
-import type { DeleteTaskScope, Task } from '../../../lib/app/taskRecord';
+import { formatAppUserError } from '../../../lib/app/api/apiErrors';
+import type { DeleteTaskScope, Task } from '../../../lib/app/rules/taskRecord';
 import './tasks.css';
 
 const BANNER_MS = 4000;
@@ -112,7 +112,13 @@ export function useTaskDeleteFlow(onDeleted?: (taskId: string) => void): TaskDel
         <Button key="cancel" disabled={busy} onClick={close}>
           取消
         </Button>,
-        <Button key="delete" type="primary" danger loading={running === 'plain'} onClick={() => void runDelete('plain')}>
+        <Button
+          key="delete"
+          type="primary"
+          danger
+          loading={running === 'plain'}
+          onClick={() => void runDelete('plain')}
+        >
           删除
         </Button>,
       ];

@@ -1,12 +1,19 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { PHONE_ACCOUNT_EMAIL_SUFFIX } from '../../../lib/app/accountDisplay';
-import { persistAuth } from '../../../lib/app/authSession';
+import { PHONE_ACCOUNT_EMAIL_SUFFIX } from '../../../lib/app/rules/accountDisplay';
+import { persistAuth } from '../../../lib/app/storage/authSession';
 import { installFakeService, type FakeHandler } from '../../../testing/fakeFetch';
 import { renderApp } from '../../../testing/renderApp';
 
 function signedInAs(email: string, handlers: Record<string, FakeHandler> = {}) {
-  persistAuth({ accessToken: 'acc', refreshToken: 'ref', userEmail: email, userId: 1, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'acc',
+    refreshToken: 'ref',
+    userEmail: email,
+    userId: 1,
+    hasPassword: true,
+    userPhone: null,
+  });
   return installFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email, phone: null, hasPassword: true } }),
     'GET /v1/users/me/nav-prefs': () => ({ json: null }),
@@ -72,7 +79,10 @@ describe('the change-password screen', () => {
     expect(await screen.findByText('验证码将发送至 a@example.com')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '发送验证码' }));
     await waitFor(() => expect(service.to('POST /v1/auth/email/send-code')).toHaveLength(1));
-    expect(JSON.parse(service.to('POST /v1/auth/email/send-code')[0].body!)).toEqual({ email: 'a@example.com', purpose: 'reset' });
+    expect(JSON.parse(service.to('POST /v1/auth/email/send-code')[0].body!)).toEqual({
+      email: 'a@example.com',
+      purpose: 'reset',
+    });
     await fill('验证码', ' 246810');
     await fill('新密码', 'brand new pw');
     await fill('确认密码', 'brand new pw');

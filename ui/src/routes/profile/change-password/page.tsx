@@ -2,21 +2,30 @@ import { LeftOutlined } from '@ant-design/icons';
 import { Button, Input } from 'antd';
 import { useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
-import { BackToProfileLink, NewPasswordFields, PasswordScreenTitle } from '../../../components/app/auth/PasswordScreenParts';
+import {
+  BackToProfileLink,
+  NewPasswordFields,
+  PasswordScreenTitle,
+} from '../../../components/app/auth/PasswordScreenParts';
 import { FormField, FormMessage, PasswordField } from '../../../components/app/FormField';
 import { useCountdown } from '../../../components/app/useCountdown';
 import { useFieldErrors } from '../../../components/app/useFieldErrors';
 import { useAuth } from '../../../contexts/app/AuthProvider';
-import { hasRealEmail } from '../../../lib/app/accountDisplay';
-import { formatAppUserError } from '../../../lib/app/apiErrors';
-import { appPalette } from '../../../lib/app/appPalette';
-import { changePasswordRequest, CODE_RESEND_SECONDS, resetPasswordWithCode, sendEmailCode } from '../../../lib/app/authApi';
+import { hasRealEmail } from '../../../lib/app/rules/accountDisplay';
+import { formatAppUserError } from '../../../lib/app/api/apiErrors';
+import { appPalette } from '../../../lib/app/ui/appPalette';
+import {
+  changePasswordRequest,
+  CODE_RESEND_SECONDS,
+  resetPasswordWithCode,
+  sendEmailCode,
+} from '../../../lib/app/api/authApi';
 import {
   checkCodeLength,
   checkCurrentPasswordGiven,
   checkPasswordLength,
   checkPasswordsMatch,
-} from '../../../lib/app/passwordChecks';
+} from '../../../lib/app/rules/passwordChecks';
 
 export default function ChangePasswordPage() {
   const { ready, userEmail } = useAuth();

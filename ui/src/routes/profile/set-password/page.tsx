@@ -1,13 +1,17 @@
 import { Button } from 'antd';
 import { useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
-import { BackToProfileLink, NewPasswordFields, PasswordScreenTitle } from '../../../components/app/auth/PasswordScreenParts';
+import {
+  BackToProfileLink,
+  NewPasswordFields,
+  PasswordScreenTitle,
+} from '../../../components/app/auth/PasswordScreenParts';
 import { FormMessage } from '../../../components/app/FormField';
 import { useFieldErrors } from '../../../components/app/useFieldErrors';
 import { useAuth } from '../../../contexts/app/AuthProvider';
-import { formatAppUserError } from '../../../lib/app/apiErrors';
-import { setInitialPasswordRequest } from '../../../lib/app/authApi';
-import { checkPasswordLength, checkPasswordsMatch } from '../../../lib/app/passwordChecks';
+import { formatAppUserError } from '../../../lib/app/api/apiErrors';
+import { setInitialPasswordRequest } from '../../../lib/app/api/authApi';
+import { checkPasswordLength, checkPasswordsMatch } from '../../../lib/app/rules/passwordChecks';
 
 export default function SetPasswordPage() {
   const { ready, refreshAuthProfile } = useAuth();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { category } from '../../testing/taskFixtures';
+import { category } from '../../../testing/taskFixtures';
 import { CATEGORY_PALETTE, categoryColor, parseTypedCategoryColor, pickCategoryColor } from './categoryColor';
 
 describe('categoryColor', () => {
@@ -35,7 +35,12 @@ describe('pickCategoryColor', () => {
     ['a gap further on', CATEGORY_PALETTE.filter((c) => c !== '#FF9800'), undefined, '#FF9800'],
     ['colours outside the palette leave it free', ['#000000', 'nonsense'], undefined, '#576B95'],
     // with every palette colour taken each one is at distance 0 from a used colour, so the first wins the tie
-    ['all fourteen used: the earliest of the farthest', CATEGORY_PALETTE.map((c) => c.toLowerCase()), undefined, '#576B95'],
+    [
+      'all fourteen used: the earliest of the farthest',
+      CATEGORY_PALETTE.map((c) => c.toLowerCase()),
+      undefined,
+      '#576B95',
+    ],
     ['a custom colour is upper-cased', ['#576B95'], '#a1b2c3', '#A1B2C3'],
   ])('%s', (_, used, custom, expected) => {
     expect(pickCategoryColor(used, custom)).toBe(expected);

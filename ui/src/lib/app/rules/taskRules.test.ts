@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { localIso, task } from '../../testing/taskFixtures';
+import { localIso, task } from '../../../testing/taskFixtures';
 import {
   compareTasksByDue,
   formatDueLabel,
@@ -27,7 +27,11 @@ describe('compareTasksByDue', () => {
   it.each([
     [
       'earlier due first, then tasks without due date',
-      [task({ id: 'n', createdAt: '2024-01-01' }), task({ id: 'late', dueAt: localIso(2024, 6, 12) }), task({ id: 'early', dueAt: localIso(2024, 6, 11) })],
+      [
+        task({ id: 'n', createdAt: '2024-01-01' }),
+        task({ id: 'late', dueAt: localIso(2024, 6, 12) }),
+        task({ id: 'early', dueAt: localIso(2024, 6, 11) }),
+      ],
       ['early', 'late', 'n'],
     ],
     [
@@ -42,7 +46,10 @@ describe('compareTasksByDue', () => {
     ],
     [
       'an unparsable dueAt counts as no due date',
-      [task({ id: 'bad', dueAt: 'not a date', createdAt: '2023-01-01' }), task({ id: 'due', dueAt: localIso(2030, 1, 1) })],
+      [
+        task({ id: 'bad', dueAt: 'not a date', createdAt: '2023-01-01' }),
+        task({ id: 'due', dueAt: localIso(2030, 1, 1) }),
+      ],
       ['due', 'bad'],
     ],
   ])('%s', (_, list, expected) => {

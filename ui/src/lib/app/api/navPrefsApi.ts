@@ -1,5 +1,5 @@
 import { appFetchJson } from './appFetch';
-import type { AppNavKey, NavPrefsDto } from './navCatalog';
+import type { AppNavKey, NavPrefsDto } from '../rules/navCatalog';
 
 const NAV_PREFS_PATH = '/v1/users/me/nav-prefs';
 

@@ -7,7 +7,7 @@ import {
   notifyAppSessionExpired,
   persistAuth,
   type AuthTokensResponse,
-} from './authSession';
+} from '../storage/authSession';
 
 const DEV_API_BASE_URL = 'http://127.0.0.1:3001';
 

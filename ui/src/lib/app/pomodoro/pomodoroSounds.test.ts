@@ -9,7 +9,7 @@ import {
   savePomodoroSoundEnabled,
   savePomodoroSoundId,
 } from './pomodoroSounds';
-import { fakeAudio } from '../../testing/fakeAudio';
+import { fakeAudio } from '../../../testing/fakeAudio';
 
 describe('sound preferences', () => {
   it.each<[string | null, boolean]>([

@@ -1,6 +1,13 @@
 // The task calls of the service.
 import { appFetchJson } from './appFetch';
-import { taskFromDto, type CompleteTaskResponse, type CompletedTaskPage, type DeleteTaskScope, type TaskDto, type TaskInput } from './taskRecord';
+import {
+  taskFromDto,
+  type CompleteTaskResponse,
+  type CompletedTaskPage,
+  type DeleteTaskScope,
+  type TaskDto,
+  type TaskInput,
+} from '../rules/taskRecord';
 
 const TASKS_PATH = '/v1/tasks';
 

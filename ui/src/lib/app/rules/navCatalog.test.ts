@@ -31,11 +31,23 @@ describe('mergeNavOrderWithCatalog', () => {
 
 describe('applyNavPrefsRecord', () => {
   it.each<[string, Parameters<typeof applyNavPrefsRecord>[0], AppNavKey[]]>([
-    ['never saved: the default hidden keys', { navOrder: null, hiddenKeys: [], updatedAt: null }, ['calendar', 'leaderboard']],
+    [
+      'never saved: the default hidden keys',
+      { navOrder: null, hiddenKeys: [], updatedAt: null },
+      ['calendar', 'leaderboard'],
+    ],
     ['no record at all: the default hidden keys', null, ['calendar', 'leaderboard']],
     ['saved with nothing hidden: everything visible', { navOrder: ['tasks'], hiddenKeys: [], updatedAt: 'x' }, []],
-    ['never saved order but hidden keys: those keys', { navOrder: null, hiddenKeys: ['archive'], updatedAt: null }, ['archive']],
-    ['unknown hidden keys are dropped', { navOrder: ['tasks'], hiddenKeys: ['old', 'quadrant'], updatedAt: null }, ['quadrant']],
+    [
+      'never saved order but hidden keys: those keys',
+      { navOrder: null, hiddenKeys: ['archive'], updatedAt: null },
+      ['archive'],
+    ],
+    [
+      'unknown hidden keys are dropped',
+      { navOrder: ['tasks'], hiddenKeys: ['old', 'quadrant'], updatedAt: null },
+      ['quadrant'],
+    ],
   ])('%s', (_, record, hidden) => {
     expect(applyNavPrefsRecord(record).hiddenKeys).toEqual(hidden);
   });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { installFakeService } from '../../testing/fakeFetch';
-import { persistAuth } from './authSession';
+import { installFakeService } from '../../../testing/fakeFetch';
+import { persistAuth } from '../storage/authSession';
 import {
   fetchPomodoroTodaySummary,
   fetchRunningPomodoroSession,
@@ -12,7 +12,14 @@ import {
 const SESSION = { id: 'p1', startedAt: '2026-03-01T08:00:00.000Z', plannedDurationSec: 1500, taskId: null };
 
 function signIn() {
-  persistAuth({ accessToken: 'A', refreshToken: 'R', userEmail: 'a@example.com', userId: 7, hasPassword: true, userPhone: null });
+  persistAuth({
+    accessToken: 'A',
+    refreshToken: 'R',
+    userEmail: 'a@example.com',
+    userId: 7,
+    hasPassword: true,
+    userPhone: null,
+  });
 }
 
 describe('session calls', () => {
@@ -26,7 +33,9 @@ describe('session calls', () => {
     });
     await expect(startPomodoroSession({ plannedDurationSec: 1500, taskId: null })).resolves.toEqual(SESSION);
     await expect(fetchRunningPomodoroSession()).resolves.toEqual(SESSION);
-    await expect(finishPomodoroSession('p1', { status: 'completed', actualDurationSec: 1500 })).resolves.toMatchObject({ id: 'p1' });
+    await expect(finishPomodoroSession('p1', { status: 'completed', actualDurationSec: 1500 })).resolves.toMatchObject({
+      id: 'p1',
+    });
     await expect(fetchPomodoroTodaySummary()).resolves.toEqual({ started: 3, completed: 2, focusMinutes: 50 });
 
     const [start] = service.to('POST /v1/pomodoro/sessions');
@@ -52,10 +61,34 @@ describe('session calls', () => {
   });
 
   it.each<[string, () => Promise<unknown>, string, { status: number; json?: unknown; text?: string }, string]>([
-    ['a start refused with the service text', () => startPomodoroSession({ plannedDurationSec: 60, taskId: 't1' }), 'POST /v1/pomodoro/sessions', { status: 409, json: { error: '已有进行中的番茄钟' } }, '已有进行中的番茄钟'],
-    ['a start failing without a text', () => startPomodoroSession({ plannedDurationSec: 60, taskId: null }), 'POST /v1/pomodoro/sessions', { status: 500 }, '开始番茄钟失败 (500)'],
-    ['a finish answered with HTML', () => finishPomodoroSession('p1', { status: 'completed', actualDurationSec: 1 }), 'PATCH /v1/pomodoro/sessions/p1', { status: 503, text: '<html>busy</html>' }, '结束番茄钟失败 (503)'],
-    ['a running-session lookup with a non-text error field', () => fetchRunningPomodoroSession(), 'GET /v1/pomodoro/sessions/running', { status: 502, json: { error: 42 } }, '加载进行中的番茄钟失败 (502)'],
+    [
+      'a start refused with the service text',
+      () => startPomodoroSession({ plannedDurationSec: 60, taskId: 't1' }),
+      'POST /v1/pomodoro/sessions',
+      { status: 409, json: { error: '已有进行中的番茄钟' } },
+      '已有进行中的番茄钟',
+    ],
+    [
+      'a start failing without a text',
+      () => startPomodoroSession({ plannedDurationSec: 60, taskId: null }),
+      'POST /v1/pomodoro/sessions',
+      { status: 500 },
+      '开始番茄钟失败 (500)',
+    ],
+    [
+      'a finish answered with HTML',
+      () => finishPomodoroSession('p1', { status: 'completed', actualDurationSec: 1 }),
+      'PATCH /v1/pomodoro/sessions/p1',
+      { status: 503, text: '<html>busy</html>' },
+      '结束番茄钟失败 (503)',
+    ],
+    [
+      'a running-session lookup with a non-text error field',
+      () => fetchRunningPomodoroSession(),
+      'GET /v1/pomodoro/sessions/running',
+      { status: 502, json: { error: 42 } },
+      '加载进行中的番茄钟失败 (502)',
+    ],
   ])('%s raises PomodoroApiError', async (_, call, route, answer, message) => {
     signIn();
     installFakeService({ [route]: () => answer });

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fakeAudio } from '../../testing/fakeAudio';
+import { fakeAudio } from '../../../testing/fakeAudio';
 import { notifyPomodoroComplete } from './pomodoroComplete';
 import { savePomodoroSoundEnabled } from './pomodoroSounds';
 
@@ -25,7 +25,15 @@ afterEach(() => {
 
 describe('notifyPomodoroComplete', () => {
   it.each<[string, boolean, boolean, NotificationPermission, NotificationPermission, string[], string[]]>([
-    ['inside the host with the sound on', true, true, 'granted', 'granted', ['专注完成|本次番茄钟已完成'], ['/sounds/complete-2.mp3']],
+    [
+      'inside the host with the sound on',
+      true,
+      true,
+      'granted',
+      'granted',
+      ['专注完成|本次番茄钟已完成'],
+      ['/sounds/complete-2.mp3'],
+    ],
     ['inside the host with the sound off', true, false, 'granted', 'granted', ['专注完成|本次番茄钟已完成'], []],
     ['inside the host, asking first', true, false, 'default', 'granted', ['专注完成|本次番茄钟已完成'], []],
     ['inside the host, notifications refused', true, true, 'default', 'denied', [], ['/sounds/complete-2.mp3']],

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { category, localIso, task } from '../../testing/taskFixtures';
+import { category, localIso, task } from '../../../testing/taskFixtures';
 import { defaultNewTaskDue, initialEditorFields, taskInputFromEditor, type TaskEditorFields } from './taskEditorRules';
 
 describe('defaultNewTaskDue', () => {
@@ -18,12 +18,42 @@ describe('initialEditorFields', () => {
   const categories = [category('1', '工作'), category('2', '学习')];
 
   it.each([
-    ['a new task: 20:00 today and the first category', null, categories, undefined, { due: new Date(2024, 5, 10, 20), category: '工作' }],
+    [
+      'a new task: 20:00 today and the first category',
+      null,
+      categories,
+      undefined,
+      { due: new Date(2024, 5, 10, 20), category: '工作' },
+    ],
     ['a new task without categories: none', null, [], undefined, { category: '' }],
-    ['a new task with a given default instant', null, categories, new Date(2024, 6, 1, 8), { due: new Date(2024, 6, 1, 8) }],
-    ['a task without due date stays without', task({ id: 'a', dueAt: null, category: '学习' }), categories, undefined, { due: null, category: '学习' }],
-    ['a task whose category is empty keeps "none"', task({ id: 'a', category: '' }), categories, undefined, { category: '' }],
-    ['a task whose category is null gets the first', task({ id: 'a', category: null }), categories, undefined, { category: '工作' }],
+    [
+      'a new task with a given default instant',
+      null,
+      categories,
+      new Date(2024, 6, 1, 8),
+      { due: new Date(2024, 6, 1, 8) },
+    ],
+    [
+      'a task without due date stays without',
+      task({ id: 'a', dueAt: null, category: '学习' }),
+      categories,
+      undefined,
+      { due: null, category: '学习' },
+    ],
+    [
+      'a task whose category is empty keeps "none"',
+      task({ id: 'a', category: '' }),
+      categories,
+      undefined,
+      { category: '' },
+    ],
+    [
+      'a task whose category is null gets the first',
+      task({ id: 'a', category: null }),
+      categories,
+      undefined,
+      { category: '工作' },
+    ],
     [
       'a task keeps its due instant, title, note and quadrant',
       task({ id: 'a', title: 'T', note: 'N', dueAt: localIso(2024, 7, 2, 6, 30), quadrant: 'important_urgent' }),

@@ -1,6 +1,6 @@
 // The category calls of the service.
 import { appFetchJson } from './appFetch';
-import type { CategoryDto } from './categoryColor';
+import type { CategoryDto } from '../rules/categoryColor';
 
 const CATEGORIES_PATH = '/v1/categories';
 

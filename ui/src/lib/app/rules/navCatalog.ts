@@ -75,7 +75,11 @@ export function settingsNavKeys(order: readonly AppNavKey[], inHost: boolean): A
 }
 
 /** The sidebar's entries in order: not hidden, and never `pomodoro` outside the host. */
-export function visibleNavKeys(order: readonly AppNavKey[], hidden: readonly AppNavKey[], inHost: boolean): AppNavKey[] {
+export function visibleNavKeys(
+  order: readonly AppNavKey[],
+  hidden: readonly AppNavKey[],
+  inHost: boolean,
+): AppNavKey[] {
   return settingsNavKeys(order, inHost).filter((key) => !hidden.includes(key));
 }
 

@@ -1,5 +1,5 @@
 // The running focus session kept in local storage, so that a restart or a reload picks it up again.
-import type { ActiveSession } from './pomodoroPhase';
+import type { ActiveSession } from '../rules/pomodoroPhase';
 
 export const POMODORO_SESSION_STORAGE_KEY = '@tallyway/pomodoro/desktop-active-session';
 const ORIGIN = 'desktop';

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { deferred } from '../../testing/fakeFetch';
+import { deferred } from '../../../testing/fakeFetch';
 import {
   isHostRuntime,
   listenNavigatePomodoro,
@@ -58,9 +58,19 @@ describe('in a plain browser', () => {
 
 describe('inside the host', () => {
   it.each<[string, () => Promise<void>, string, object]>([
-    ['startTrayCountdown', () => startTrayCountdown(1_700_000_000_000), 'start_tray_countdown', { endsAtMs: 1_700_000_000_000 }],
+    [
+      'startTrayCountdown',
+      () => startTrayCountdown(1_700_000_000_000),
+      'start_tray_countdown',
+      { endsAtMs: 1_700_000_000_000 },
+    ],
     ['stopTrayCountdown', () => stopTrayCountdown(), 'stop_tray_countdown', {}],
-    ['syncTrayState', () => syncTrayState('running', 1499), 'sync_tray_state', { phase: 'running', remainingSec: 1499 }],
+    [
+      'syncTrayState',
+      () => syncTrayState('running', 1499),
+      'sync_tray_state',
+      { phase: 'running', remainingSec: 1499 },
+    ],
   ])('%s invokes %s with its arguments', async (_, call, cmd, args) => {
     const bridge = installBridge();
     await call();

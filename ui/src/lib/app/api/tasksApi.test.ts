@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { installFakeService } from '../../testing/fakeFetch';
-import { taskDto } from '../../testing/taskFixtures';
+import { installFakeService } from '../../../testing/fakeFetch';
+import { taskDto } from '../../../testing/taskFixtures';
 import { reorderCategories } from './categoriesApi';
 import {
   completeTaskApi,
@@ -27,7 +27,14 @@ describe('task calls on the wire', () => {
 
   it('creates with exactly the six fields', async () => {
     const service = installFakeService({ 'POST /v1/tasks': () => ({ status: 201, json: taskDto({ id: 'n' }) }) });
-    await createTaskApi({ title: 'T', dueAt: null, note: '', category: '', completed: false, quadrant: 'important_urgent' });
+    await createTaskApi({
+      title: 'T',
+      dueAt: null,
+      note: '',
+      category: '',
+      completed: false,
+      quadrant: 'important_urgent',
+    });
     expect(JSON.parse(service.requests[0].body ?? '')).toEqual({
       title: 'T',
       dueAt: null,
@@ -68,7 +75,15 @@ describe('completed page query', () => {
     ],
     [
       'every optional parameter, in order',
-      { limit: 5, dateField: 'due', datePreset: 'custom', tzOffsetMinutes: -420, cursor: 'abc', date: '2024-06-10', category: '__uncategorized__' },
+      {
+        limit: 5,
+        dateField: 'due',
+        datePreset: 'custom',
+        tzOffsetMinutes: -420,
+        cursor: 'abc',
+        date: '2024-06-10',
+        category: '__uncategorized__',
+      },
       'limit=5&dateField=due&datePreset=custom&tzOffsetMinutes=-420&cursor=abc&date=2024-06-10&category=__uncategorized__',
     ],
     [

@@ -2,7 +2,7 @@
 // through the client and so renew an expired access token once.
 import { appFetch, appFetchJson } from './appFetch';
 import { AppRequestError } from './apiErrors';
-import type { AuthTokensResponse } from './authSession';
+import type { AuthTokensResponse } from '../storage/authSession';
 
 export type EmailOtpPurpose = 'register' | 'login' | 'reset';
 
@@ -88,5 +88,9 @@ export async function sendDeleteAccountCode(): Promise<void> {
 }
 
 export async function deleteAccountRequest(code: string): Promise<void> {
-  await appFetchJson('/v1/auth/account/delete', { method: 'POST', json: { code }, errorFallback: '注销失败 ({status})' });
+  await appFetchJson('/v1/auth/account/delete', {
+    method: 'POST',
+    json: { code },
+    errorFallback: '注销失败 ({status})',
+  });
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { taskDto } from '../../testing/taskFixtures';
+import { taskDto } from '../../../testing/taskFixtures';
 import { normalizeQuadrant } from './quadrant';
 import { taskFromDto } from './taskRecord';
 

@@ -4,9 +4,9 @@
 //
 // Menu-bar calls are fired in order and never awaited; their failures are dropped. Service failures while
 // finishing, cleaning or reloading are dropped as well: local state moves on as if the call had worked.
-import { formatAppUserError } from './apiErrors';
-import { startTrayCountdown, stopTrayCountdown, syncTrayState } from './hostBridge';
-import type { ActiveSession, PomodoroPhase } from './pomodoroPhase';
+import { formatAppUserError } from '../api/apiErrors';
+import { startTrayCountdown, stopTrayCountdown, syncTrayState } from '../host/hostBridge';
+import type { ActiveSession, PomodoroPhase } from '../rules/pomodoroPhase';
 import {
   fetchPomodoroTodaySummary,
   fetchRunningPomodoroSession,
@@ -16,13 +16,13 @@ import {
   type PomodoroFinishStatus,
   type PomodoroSessionDto,
   type PomodoroTodaySummaryDto,
-} from './pomodoroApi';
+} from '../api/pomodoroApi';
 import { notifyPomodoroComplete } from './pomodoroComplete';
 import {
   loadStoredPomodoroSession,
   removeStoredPomodoroSession,
   saveStoredPomodoroSession,
-} from './pomodoroStoredSession';
+} from '../storage/pomodoroStoredSession';
 import {
   clampPlannedMinutes,
   DEFAULT_PLANNED_MINUTES,
@@ -32,10 +32,9 @@ import {
   sessionEndsAtMs,
   sessionRemainingSec,
   TICK_MS,
-} from './pomodoroTimerUtils';
+} from '../rules/pomodoroTimerUtils';
 
-export const START_CONFLICT_MESSAGE =
-  '已有进行中的番茄钟，暂时无法同步。请稍后重试，或在其他设备上结束后再开始。';
+export const START_CONFLICT_MESSAGE = '已有进行中的番茄钟，暂时无法同步。请稍后重试，或在其他设备上结束后再开始。';
 const START_FALLBACK_MESSAGE = '开始失败';
 
 export interface PomodoroTimerState {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { deferred, installFakeService, tokenPair, type FakeAnswer } from '../../testing/fakeFetch';
+import { deferred, installFakeService, tokenPair, type FakeAnswer } from '../../../testing/fakeFetch';
 import { AppSessionExpiredError } from './apiErrors';
 import { appApiBaseUrl, appFetch, appFetchJson } from './appFetch';
 import {
@@ -9,7 +9,7 @@ import {
   loadPersistedAuth,
   persistAuth,
   type PersistedAuth,
-} from './authSession';
+} from '../storage/authSession';
 
 const SESSION: PersistedAuth = {
   accessToken: 'old-access',
@@ -152,7 +152,11 @@ describe('appFetch: renewing an expired access token', () => {
 
   it.each([
     ['keeps the stored flags when the answer lacks them', {}, { hasPassword: false, userPhone: '+8613800000000' }],
-    ['takes the answer flags when present', { hasPassword: true, phone: null }, { hasPassword: true, userPhone: '+8613800000000' }],
+    [
+      'takes the answer flags when present',
+      { hasPassword: true, phone: null },
+      { hasPassword: true, userPhone: '+8613800000000' },
+    ],
     ['takes a new phone from the answer', { phone: '+15550000' }, { hasPassword: false, userPhone: '+15550000' }],
   ])('%s', async (_, user, expected) => {
     persistAuth(SESSION);
@@ -197,7 +201,9 @@ describe('appFetch: renewing an expired access token', () => {
     persistAuth(SESSION);
     installFakeService({
       'GET /v1/a': ({ headers }) =>
-        headers.get('Authorization') === 'Bearer new-access' ? { status: 500, json: { error: '服务繁忙' } } : { status: 401 },
+        headers.get('Authorization') === 'Bearer new-access'
+          ? { status: 500, json: { error: '服务繁忙' } }
+          : { status: 401 },
       'POST /v1/auth/refresh': () => ({ json: tokenPair('new-access', 'new-refresh') }),
     });
     await expect(appFetchJson('/v1/a')).rejects.toThrow('服务繁忙');
@@ -210,9 +216,19 @@ describe('appFetch: a session that cannot be renewed', () => {
   it.each<Case>([
     ['no refresh token is stored', { accessToken: 'old-access' }, {}, 0],
     ['the refresh is refused', SESSION as never, { 'POST /v1/auth/refresh': () => ({ status: 401 }) }, 1],
-    ['the refresh answer has no user', SESSION as never, { 'POST /v1/auth/refresh': () => ({ json: { accessToken: 'x' } }) }, 1],
+    [
+      'the refresh answer has no user',
+      SESSION as never,
+      { 'POST /v1/auth/refresh': () => ({ json: { accessToken: 'x' } }) },
+      1,
+    ],
     ['the refresh answer is not JSON', SESSION as never, { 'POST /v1/auth/refresh': () => ({ text: 'oops' }) }, 1],
-    ['the retried call gets 401 again', SESSION as never, { 'POST /v1/auth/refresh': () => ({ json: tokenPair('n', 'r') }) }, 1],
+    [
+      'the retried call gets 401 again',
+      SESSION as never,
+      { 'POST /v1/auth/refresh': () => ({ json: tokenPair('n', 'r') }) },
+      1,
+    ],
   ])('ends the session when %s, keeping the last sign-in e-mail', async (_, stored, extra, refreshes) => {
     localStorage.setItem(AUTH_SESSION_KEY, JSON.stringify(stored));
     localStorage.setItem(LAST_LOGIN_EMAIL_KEY, 'a@example.com');

@@ -6,13 +6,24 @@ import {
   saveStoredPomodoroSession,
 } from './pomodoroStoredSession';
 
-const valid = { id: 's1', startedAt: '2026-03-01T08:00:00.000Z', plannedDurationSec: 1500, taskId: 't1', origin: 'desktop' };
+const valid = {
+  id: 's1',
+  startedAt: '2026-03-01T08:00:00.000Z',
+  plannedDurationSec: 1500,
+  taskId: 't1',
+  origin: 'desktop',
+};
 
 describe('the stored running session', () => {
   it('round-trips with its origin marker', () => {
     saveStoredPomodoroSession({ id: 's1', startedAt: valid.startedAt, plannedDurationSec: 1500, taskId: null });
     expect(JSON.parse(localStorage.getItem(POMODORO_SESSION_STORAGE_KEY)!)).toEqual({ ...valid, taskId: null });
-    expect(loadStoredPomodoroSession()).toEqual({ id: 's1', startedAt: valid.startedAt, plannedDurationSec: 1500, taskId: null });
+    expect(loadStoredPomodoroSession()).toEqual({
+      id: 's1',
+      startedAt: valid.startedAt,
+      plannedDurationSec: 1500,
+      taskId: null,
+    });
     removeStoredPomodoroSession();
     expect(localStorage.getItem(POMODORO_SESSION_STORAGE_KEY)).toBeNull();
   });

@@ -1,5 +1,5 @@
 // The completion sounds: the catalogue, the two preferences (on/off, which sound) and playback.
-import { writePrefFlag, writePrefValue } from './prefs';
+import { writePrefFlag, writePrefValue } from '../storage/prefs';
 
 export const SOUND_OPTIONS = [
   { id: '1', label: '长铃' },

@@ -6,7 +6,7 @@
 //     invoke(cmd: string, args: object) => Promise<unknown>      rejects with the host's error string
 //     listen(event: string, cb: (payload) => void) => Promise<() => void>
 
-import type { PomodoroPhase } from './pomodoroPhase';
+import type { PomodoroPhase } from '../rules/pomodoroPhase';
 
 export const HOST_BRIDGE_GLOBALS = ['__TALLYWAY_HOST__', '__TALLYWAY_INTERNALS__'] as const;
 

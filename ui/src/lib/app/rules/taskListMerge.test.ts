@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { task } from '../../testing/taskFixtures';
+import { task } from '../../../testing/taskFixtures';
 import { mergeCompletion, upsertTaskAtFront } from './taskListMerge';
 import type { Task } from './taskRecord';
 
@@ -10,8 +10,18 @@ describe('mergeCompletion', () => {
 
   it.each<[string, Task, Task | null, string[]]>([
     ['a one-off task is replaced and nothing added', task({ id: 'a', completed: true }), null, ['a✓', 'b', 'c']],
-    ['the next occurrence goes to the front', task({ id: 'b', completed: true }), task({ id: 'b2', seriesId: 's' }), ['b2', 'a', 'b✓', 'c']],
-    ['a next occurrence already listed is replaced in place', task({ id: 'b', completed: true }), task({ id: 'c', title: 'new' }), ['a', 'b✓', 'c']],
+    [
+      'the next occurrence goes to the front',
+      task({ id: 'b', completed: true }),
+      task({ id: 'b2', seriesId: 's' }),
+      ['b2', 'a', 'b✓', 'c'],
+    ],
+    [
+      'a next occurrence already listed is replaced in place',
+      task({ id: 'b', completed: true }),
+      task({ id: 'c', title: 'new' }),
+      ['a', 'b✓', 'c'],
+    ],
     ['a task no longer listed is not brought back', task({ id: 'gone', completed: true }), null, ['a', 'b', 'c']],
   ])('%s', (_, completed, next, expected) => {
     expect(ids(mergeCompletion(list, completed, next))).toEqual(expected);
