@@ -1,7 +1,7 @@
 // Prints how long the local service takes to answer the calls a busy account makes most: the task list, a
 // created task, completing an occurrence of a repeating series, walking every completed page, and a sign-in
-// (dominated by the password hash, on purpose). The service runs in this process on a free loopback port with a
-// fresh database; each figure is the median over the rounds after one warm-up round. Usage:
+// (dominated by the password hash, on purpose). The service runs in this process on a free loopback port with
+// a fresh database; each figure is the median over the rounds after one warm-up round. Usage:
 //   service_bench [--tasks N] [--rounds N]
 
 #include "app/service.hpp"
@@ -76,11 +76,15 @@ int main(int argc, char** argv) {
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     const char* type = "application/json";
-    must(client.Post("/v1/auth/email/send-code", json{{"email", "bench@example.com"}, {"purpose", "register"}}.dump(), type), 200);
-    json tokens = must(client.Post("/v1/auth/register",
-                                   json{{"email", "bench@example.com"}, {"password", "bench-password"}, {"code", "135790"}}.dump(),
-                                   type),
-                       200);
+    must(client.Post("/v1/auth/email/send-code",
+                     json{{"email", "bench@example.com"}, {"purpose", "register"}}.dump(), type),
+         200);
+    json tokens = must(
+        client.Post(
+            "/v1/auth/register",
+            json{{"email", "bench@example.com"}, {"password", "bench-password"}, {"code", "135790"}}.dump(),
+            type),
+        200);
     httplib::Headers auth = {{"Authorization", "Bearer " + tokens["accessToken"].get<std::string>()}};
 
     auto seed_start = Clock::now();
@@ -96,11 +100,15 @@ int main(int argc, char** argv) {
     double list_ms = median_ms(rounds, [&] { must(client.Get("/v1/tasks", auth), 200); });
     int created = 0;
     double create_ms = median_ms(rounds, [&] {
-        must(client.Post("/v1/tasks", auth, json{{"title", "new " + std::to_string(created++)}}.dump(), type), 201);
+        must(client.Post("/v1/tasks", auth, json{{"title", "new " + std::to_string(created++)}}.dump(), type),
+             201);
     });
     json series = must(client.Post("/v1/tasks", auth,
-                                   json{{"title", "daily"}, {"dueAt", "2026-03-10T01:00:00Z"},
-                                        {"recurrence", {{"frequency", "daily"}}}}.dump(), type),
+                                   json{{"title", "daily"},
+                                        {"dueAt", "2026-03-10T01:00:00Z"},
+                                        {"recurrence", {{"frequency", "daily"}}}}
+                                       .dump(),
+                                   type),
                        201);
     std::string next_id = series["id"];
     double complete_ms = median_ms(rounds, [&] {
@@ -112,24 +120,28 @@ int main(int argc, char** argv) {
         pages = 0;
         std::string cursor;
         do {
-            std::string path = "/v1/tasks/completed?limit=20&dateField=completed&datePreset=all&tzOffsetMinutes=480" +
-                               (cursor.empty() ? "" : "&cursor=" + cursor);
+            std::string path =
+                "/v1/tasks/completed?limit=20&dateField=completed&datePreset=all&tzOffsetMinutes=480" +
+                (cursor.empty() ? "" : "&cursor=" + cursor);
             json page = must(client.Get(path, auth), 200);
             ++pages;
             cursor = page["nextCursor"].is_string() ? page["nextCursor"].get<std::string>() : "";
         } while (!cursor.empty());
     });
     double login_ms = median_ms(std::min(rounds, 5), [&] {
-        must(client.Post("/v1/auth/login", json{{"email", "bench@example.com"}, {"password", "bench-password"}}.dump(), type),
+        must(client.Post("/v1/auth/login",
+                         json{{"email", "bench@example.com"}, {"password", "bench-password"}}.dump(), type),
              200);
     });
 
     std::printf("local service, %d tasks (a quarter completed), median of %d rounds\n", task_count, rounds);
-    std::printf("  seeding through POST /v1/tasks    %8.1f ms total, %.2f ms each\n", seed_ms, seed_ms / task_count);
+    std::printf("  seeding through POST /v1/tasks    %8.1f ms total, %.2f ms each\n", seed_ms,
+                seed_ms / task_count);
     std::printf("  GET /v1/tasks (whole list)         %8.2f ms\n", list_ms);
     std::printf("  POST /v1/tasks                     %8.2f ms\n", create_ms);
     std::printf("  complete a daily occurrence        %8.2f ms\n", complete_ms);
-    std::printf("  walk all %3d completed pages        %8.2f ms (%.2f ms a page)\n", pages, walk_ms, walk_ms / pages);
+    std::printf("  walk all %3d completed pages        %8.2f ms (%.2f ms a page)\n", pages, walk_ms,
+                walk_ms / pages);
     std::printf("  POST /v1/auth/login (argon2id)     %8.2f ms\n", login_ms);
 
     svc.stop();

@@ -1,3 +1,5 @@
 #include "app/run.h"
 
-int main() { return app_lib::run(); }
+int main() {
+    return app_lib::run();
+}

@@ -24,7 +24,8 @@ TEST(EmbeddedUi, EveryBundleFileComesBackByteForByte) {
     const fs::path dist = TALLYWAY_UI_DIST;
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         const std::string key = "/" + fs::relative(entry.path(), dist).generic_string();
         on_disk.insert(key);
         auto data = read_embedded(key);
@@ -32,7 +33,8 @@ TEST(EmbeddedUi, EveryBundleFileComesBackByteForByte) {
         EXPECT_EQ(*data, read_file(entry.path())) << key;
     }
     std::set<std::string> embedded;
-    for (const auto& e : embedded_entries()) embedded.insert(e.path);
+    for (const auto& e : embedded_entries())
+        embedded.insert(e.path);
     EXPECT_EQ(embedded, on_disk);
 }
 

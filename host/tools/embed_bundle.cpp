@@ -1,5 +1,6 @@
 // Build-time tool: compresses every file of the UI bundle with Brotli into one blob and writes the index
-// (path, offset, sizes) as a C++ source. The blob is linked in with .incbin, so its size costs no compile time.
+// (path, offset, sizes) as a C++ source. The blob is linked in with .incbin, so its size costs no compile
+// time.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -58,11 +59,13 @@ int main(int argc, char** argv) {
     const fs::path dist = argv[1];
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
     }
     // The index is searched by key, so order it by the key text, not by path components.
     const auto key_of = [&](const fs::path& f) { return "/" + fs::relative(f, dist).generic_string(); };
-    std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) { return key_of(a) < key_of(b); });
+    std::sort(files.begin(), files.end(),
+              [&](const fs::path& a, const fs::path& b) { return key_of(a) < key_of(b); });
 
     std::ofstream blob(argv[2], std::ios::binary | std::ios::trunc);
     std::ofstream index(argv[3], std::ios::trunc);
@@ -80,11 +83,12 @@ int main(int argc, char** argv) {
         }
         blob.write(packed.data(), static_cast<std::streamsize>(packed.size()));
         const std::string key = key_of(file);
-        index << "    {" << cpp_string(key) << ", " << offset << "u, " << packed.size() << "u, " << data.size()
-              << "u},\n";
+        index << "    {" << cpp_string(key) << ", " << offset << "u, " << packed.size() << "u, "
+              << data.size() << "u},\n";
         offset += packed.size();
     }
-    if (files.empty()) index << "    {\"\", 0u, 0u, 0u},\n";
+    if (files.empty())
+        index << "    {\"\", 0u, 0u, 0u},\n";
     index << "};\n\nextern const size_t k_embedded_entry_count = " << files.size() << "u;\n\n}\n";
     if (!blob || !index) {
         std::fprintf(stderr, "embed_bundle: cannot write output\n");

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         while (!finished) {
             int received = sigtimedwait(&stop_signals, nullptr, &tick);
             if (received == SIGINT || received == SIGTERM) {
-                logging::info(received == SIGINT ? "SIGINT received, stopping" : "SIGTERM received, stopping");
+                logging::info(received == SIGINT ? "SIGINT received, stopping"
+                                                 : "SIGTERM received, stopping");
                 (*service)->stop();
                 return;
             }

@@ -39,7 +39,8 @@ TEST(Accounts, LifeCycleRotatesRefreshTokensAndSignOutEndsTheSession) {
     EXPECT_FALSE(reused.error().empty());
 
     // A second sign-in is a separate session that outlives signing out of the first.
-    auto login = service.send("POST", "/v1/auth/login", json{{"email", "ann@example.com"}, {"password", account.password}});
+    auto login = service.send("POST", "/v1/auth/login",
+                              json{{"email", "ann@example.com"}, {"password", account.password}});
     ASSERT_EQ(login.status, 200) << login.body;
     std::string other_access = login.json["accessToken"];
 
@@ -123,8 +124,9 @@ TEST(Accounts, EmailCodesAreSingleUseExpireAndLimitAttemptsAndResends) {
     clock.advance_ms(61'000);
     EXPECT_EQ(send("eve@example.com", "reset").status, 200);
     auto reset = [&] {
-        return service.send("POST", "/v1/auth/password/reset",
-                            json{{"email", "eve@example.com"}, {"code", k_test_code}, {"newPassword", "password-2"}});
+        return service.send(
+            "POST", "/v1/auth/password/reset",
+            json{{"email", "eve@example.com"}, {"code", k_test_code}, {"newPassword", "password-2"}});
     };
     EXPECT_EQ(reset().status, 200);
     EXPECT_EQ(reset().status, 400);
@@ -152,9 +154,15 @@ TEST(Accounts, RegistrationAndCodeRequestsValidateTheirInput) {
         {"/v1/auth/email/send-code", {{"email", "not-an-address"}, {"purpose", "register"}}, 400},
         {"/v1/auth/email/send-code", {{"email", "ivy@example.com"}, {"purpose", "party"}}, 400},
         {"/v1/auth/email/send-code", {{"email", 42}, {"purpose", "register"}}, 400},
-        {"/v1/auth/register", {{"email", "hal@example.com"}, {"password", "password-1"}, {"code", k_test_code}}, 409},
-        {"/v1/auth/register", {{"email", "ivy@example.com"}, {"password", "short"}, {"code", k_test_code}}, 400},
-        {"/v1/auth/register", {{"email", "ivy@example.com"}, {"password", "password-1"}, {"code", "12345"}}, 400},
+        {"/v1/auth/register",
+         {{"email", "hal@example.com"}, {"password", "password-1"}, {"code", k_test_code}},
+         409},
+        {"/v1/auth/register",
+         {{"email", "ivy@example.com"}, {"password", "short"}, {"code", k_test_code}},
+         400},
+        {"/v1/auth/register",
+         {{"email", "ivy@example.com"}, {"password", "password-1"}, {"code", "12345"}},
+         400},
         {"/v1/auth/register", {{"email", "ivy@example.com"}, {"password", "password-1"}}, 400},
         {"/v1/auth/login", {{"email", "hal@example.com"}, {"password", "wrong password"}}, 401},
         {"/v1/auth/login", {{"email", "nobody@example.com"}, {"password", "whatever1"}}, 401},
@@ -168,10 +176,16 @@ TEST(Accounts, RegistrationAndCodeRequestsValidateTheirInput) {
             EXPECT_FALSE(answer.error().empty()) << c.path;
         }
     }
-    EXPECT_EQ(service.send("POST", "/v1/auth/email/check", json{{"email", "HAL@example.com"}}).json["registered"], true);
-    EXPECT_EQ(service.send("POST", "/v1/auth/email/check", json{{"email", "ivy@example.com"}}).json["registered"], false);
+    EXPECT_EQ(
+        service.send("POST", "/v1/auth/email/check", json{{"email", "HAL@example.com"}}).json["registered"],
+        true);
+    EXPECT_EQ(
+        service.send("POST", "/v1/auth/email/check", json{{"email", "ivy@example.com"}}).json["registered"],
+        false);
     // A reset code for an unknown address answers like a real one, but nothing can use it.
-    EXPECT_EQ(service.send("POST", "/v1/auth/email/send-code", json{{"email", "ivy@example.com"}, {"purpose", "reset"}})
+    EXPECT_EQ(service
+                  .send("POST", "/v1/auth/email/send-code",
+                        json{{"email", "ivy@example.com"}, {"purpose", "reset"}})
                   .status,
               200);
     // Passwords of eight spaces are eight characters.
@@ -182,27 +196,40 @@ TEST(Accounts, RegistrationAndCodeRequestsValidateTheirInput) {
 TEST(Accounts, PasswordChangeInitialAndReset) {
     TestService service;
     Account account = register_account(service, "kit@example.com");
-    auto put = [&](const std::string& path, const json& body) { return service.send("PUT", path, body, account.access_token); };
+    auto put = [&](const std::string& path, const json& body) {
+        return service.send("PUT", path, body, account.access_token);
+    };
     auto login = [&](const std::string& password) {
-        return service.send("POST", "/v1/auth/login", json{{"email", "kit@example.com"}, {"password", password}}).status;
+        return service
+            .send("POST", "/v1/auth/login", json{{"email", "kit@example.com"}, {"password", password}})
+            .status;
     };
 
     // A wrong current password is a 400: a 401 would make the client drop the session.
-    auto wrong = put("/v1/auth/password", json{{"currentPassword", "nope nope"}, {"newPassword", "new-password-1"}});
+    auto wrong =
+        put("/v1/auth/password", json{{"currentPassword", "nope nope"}, {"newPassword", "new-password-1"}});
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(wrong.error(), "当前密码错误");
-    EXPECT_EQ(put("/v1/auth/password", json{{"currentPassword", account.password}, {"newPassword", "short"}}).status, 400);
-    EXPECT_EQ(put("/v1/auth/password", json{{"currentPassword", account.password}, {"newPassword", "new-password-1"}}).status,
+    EXPECT_EQ(put("/v1/auth/password", json{{"currentPassword", account.password}, {"newPassword", "short"}})
+                  .status,
+              400);
+    EXPECT_EQ(put("/v1/auth/password",
+                  json{{"currentPassword", account.password}, {"newPassword", "new-password-1"}})
+                  .status,
               200);
     EXPECT_EQ(login(account.password), 401);
     EXPECT_EQ(login("new-password-1"), 200);
 
     EXPECT_EQ(put("/v1/auth/password/initial", json{{"newPassword", "another-pass"}}).status, 409);
 
-    EXPECT_EQ(service.send("POST", "/v1/auth/email/send-code", json{{"email", "kit@example.com"}, {"purpose", "reset"}}).status,
+    EXPECT_EQ(service
+                  .send("POST", "/v1/auth/email/send-code",
+                        json{{"email", "kit@example.com"}, {"purpose", "reset"}})
+                  .status,
               200);
-    auto reset = service.send("POST", "/v1/auth/password/reset",
-                              json{{"email", "kit@example.com"}, {"code", " 246810 "}, {"newPassword", "reset-pass-1"}});
+    auto reset = service.send(
+        "POST", "/v1/auth/password/reset",
+        json{{"email", "kit@example.com"}, {"code", " 246810 "}, {"newPassword", "reset-pass-1"}});
     EXPECT_EQ(reset.status, 200) << reset.body;
     EXPECT_EQ(login("new-password-1"), 401);
     EXPECT_EQ(login("reset-pass-1"), 200);
@@ -216,12 +243,16 @@ TEST(Accounts, DeletingAnAccountNeedsItsCodeAndRemovesIt) {
     auto del = [&](const std::string& code) {
         return service.send("POST", "/v1/auth/account/delete", json{{"code", code}}, account.access_token);
     };
-    EXPECT_EQ(service.send("POST", "/v1/auth/account/send-delete-code", std::nullopt, account.access_token).status, 200);
+    EXPECT_EQ(
+        service.send("POST", "/v1/auth/account/send-delete-code", std::nullopt, account.access_token).status,
+        200);
     EXPECT_EQ(del("000000").status, 400);
     EXPECT_EQ(del(k_test_code).status, 204);
     EXPECT_EQ(service.get("/v1/auth/me", account.access_token).status, 401);
     EXPECT_EQ(refresh(service, account.refresh_token).status, 401);
-    EXPECT_EQ(service.send("POST", "/v1/auth/email/check", json{{"email", "lee@example.com"}}).json["registered"], false);
+    EXPECT_EQ(
+        service.send("POST", "/v1/auth/email/check", json{{"email", "lee@example.com"}}).json["registered"],
+        false);
     // The address is free again.
     EXPECT_FALSE(register_account(service, "lee@example.com").access_token.empty());
 }
@@ -237,7 +268,8 @@ TEST(Accounts, AnswerUnderBothApiRootsAndKeepDataAcrossARestart) {
     }
     TestService service(TestService::Setup{.db_path = db});
     EXPECT_EQ(service.get("/v1/auth/me", account.access_token).status, 200);
-    auto login = service.send("POST", "/api/todo/v1/auth/login", json{{"email", "max@example.com"}, {"password", account.password}});
+    auto login = service.send("POST", "/api/todo/v1/auth/login",
+                              json{{"email", "max@example.com"}, {"password", account.password}});
     EXPECT_EQ(login.status, 200);
 }
 

@@ -8,7 +8,9 @@
 namespace service::tasks {
 namespace {
 
-std::int64_t at(const char* text) { return *dates::parse_instant(text); }
+std::int64_t at(const char* text) {
+    return *dates::parse_instant(text);
+}
 
 TEST(CompletedQuery, PresetsCoverWholeLocalDaysInEachZone) {
     // 2026-03-11T03:00Z is Wednesday 11:00 in UTC+8 and Tuesday 20:00 in UTC-7.
@@ -28,7 +30,8 @@ TEST(CompletedQuery, PresetsCoverWholeLocalDaysInEachZone) {
         {DatePreset::this_week, 480, {}, "2026-03-08T16:00:00.000Z", "2026-03-15T16:00:00.000Z"},
         {DatePreset::this_week, -420, {}, "2026-03-09T07:00:00.000Z", "2026-03-16T07:00:00.000Z"},
         {DatePreset::this_month, 480, {}, "2026-02-28T16:00:00.000Z", "2026-03-31T16:00:00.000Z"},
-        {DatePreset::custom, -420, dates::Ymd{2026, 2, 28}, "2026-02-28T07:00:00.000Z", "2026-03-01T07:00:00.000Z"},
+        {DatePreset::custom, -420, dates::Ymd{2026, 2, 28}, "2026-02-28T07:00:00.000Z",
+         "2026-03-01T07:00:00.000Z"},
     };
     for (const auto& c : cases) {
         CompletedQuery query;
@@ -37,8 +40,10 @@ TEST(CompletedQuery, PresetsCoverWholeLocalDaysInEachZone) {
         query.date = c.date;
         auto range = preset_range(query, now);
         ASSERT_TRUE(range);
-        EXPECT_EQ(dates::format_instant(range->first), c.start) << static_cast<int>(c.preset) << " " << c.offset;
-        EXPECT_EQ(dates::format_instant(range->second), c.end) << static_cast<int>(c.preset) << " " << c.offset;
+        EXPECT_EQ(dates::format_instant(range->first), c.start)
+            << static_cast<int>(c.preset) << " " << c.offset;
+        EXPECT_EQ(dates::format_instant(range->second), c.end)
+            << static_cast<int>(c.preset) << " " << c.offset;
     }
     CompletedQuery all;
     EXPECT_FALSE(preset_range(all, now));
@@ -71,9 +76,9 @@ TEST(CompletedQuery, ParsesParametersAndRefusesBadOnes) {
     EXPECT_EQ(defaults->tz_offset_minutes, 480);
 
     std::vector<std::map<std::string, std::string>> bad = {
-        {{"limit", "0"}},          {{"limit", "101"}},        {{"limit", "ten"}},
+        {{"limit", "0"}},           {{"limit", "101"}},           {{"limit", "ten"}},
         {{"dateField", "created"}}, {{"datePreset", "tomorrow"}}, {{"tzOffsetMinutes", "900"}},
-        {{"date", "2026-02-30"}},  {{"cursor", "nonsense"}},  {{"cursor", "12.a b"}},
+        {{"date", "2026-02-30"}},   {{"cursor", "nonsense"}},     {{"cursor", "12.a b"}},
         {{"cursor", ".abc"}},
     };
     for (const auto& query : bad)

@@ -17,13 +17,16 @@ TEST(Scoping, NoCallReadsOrChangesAnotherUsersRows) {
     Account bob = register_account(service, "bob@example.com");
     auto as = [&](const Account& who, const std::string& method, const std::string& path,
                   const std::optional<json>& body = std::nullopt) {
-        return method == "GET" ? service.get(path, who.access_token) : service.send(method, path, body, who.access_token);
+        return method == "GET" ? service.get(path, who.access_token)
+                               : service.send(method, path, body, who.access_token);
     };
 
     std::string task = as(ann, "POST", "/v1/tasks", json{{"title", "ann's"}}).json["id"];
     as(ann, "POST", "/v1/tasks", json{{"title", "ann's done"}, {"completed", true}});
     std::string category = as(ann, "POST", "/v1/categories", json{{"name", "私人"}}).json["id"];
-    std::string session = as(ann, "POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", task}}).json["id"];
+    std::string session =
+        as(ann, "POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", task}})
+            .json["id"];
     as(ann, "PUT", "/v1/users/me/nav-prefs", json{{"navOrder", {"tasks"}}, {"hiddenKeys", json::array()}});
     as(bob, "POST", "/v1/categories", json{{"name", "私人"}}); // same name is fine for another user
 
@@ -40,7 +43,8 @@ TEST(Scoping, NoCallReadsOrChangesAnotherUsersRows) {
         {"PATCH", "/v1/categories/" + category, json{{"name", "x"}}, 404},
         {"DELETE", "/v1/categories/" + category, std::nullopt, 404},
         {"PUT", "/v1/categories/reorder", json{{"ids", {category}}}, 400},
-        {"PATCH", "/v1/pomodoro/sessions/" + session, json{{"status", "abandoned"}, {"actualDurationSec", 1}}, 404},
+        {"PATCH", "/v1/pomodoro/sessions/" + session, json{{"status", "abandoned"}, {"actualDurationSec", 1}},
+         404},
         {"POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", task}}, 400},
     };
     for (const auto& c : cases)
@@ -65,22 +69,27 @@ TEST(Scoping, DeletingAnAccountRemovesEveryRowOfIt) {
     Account gone = register_account(service, "gone@example.com");
     Account stays = register_account(service, "stays@example.com");
     for (const Account* who : {&gone, &stays}) {
-        service.send("POST", "/v1/tasks", json{{"title", "t"}, {"dueAt", "2026-03-10T00:00:00Z"},
-                                                {"recurrence", {{"frequency", "daily"}}}}, who->access_token);
+        service.send(
+            "POST", "/v1/tasks",
+            json{{"title", "t"}, {"dueAt", "2026-03-10T00:00:00Z"}, {"recurrence", {{"frequency", "daily"}}}},
+            who->access_token);
         service.send("POST", "/v1/categories", json{{"name", "c"}}, who->access_token);
-        service.send("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", nullptr}}, who->access_token);
-        service.send("POST", "/v1/feedback", json{{"content", "hi"}}, who->access_token);
-        service.send("PUT", "/v1/users/me/nav-prefs", json{{"navOrder", {"tasks"}}, {"hiddenKeys", json::array()}},
+        service.send("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", nullptr}},
                      who->access_token);
+        service.send("POST", "/v1/feedback", json{{"content", "hi"}}, who->access_token);
+        service.send("PUT", "/v1/users/me/nav-prefs",
+                     json{{"navOrder", {"tasks"}}, {"hiddenKeys", json::array()}}, who->access_token);
     }
     service.send("POST", "/v1/auth/account/send-delete-code", std::nullopt, gone.access_token);
-    ASSERT_EQ(service.send("POST", "/v1/auth/account/delete", json{{"code", k_test_code}}, gone.access_token).status, 204);
+    ASSERT_EQ(service.send("POST", "/v1/auth/account/delete", json{{"code", k_test_code}}, gone.access_token)
+                  .status,
+              204);
 
     auto db = db::Database::open(service.db_path());
     ASSERT_TRUE(db);
     auto conn = (*db)->lock();
-    for (const char* table : {"tasks", "task_series", "categories", "pomodoro_sessions", "feedback", "nav_prefs",
-                              "sessions", "users"}) {
+    for (const char* table : {"tasks", "task_series", "categories", "pomodoro_sessions", "feedback",
+                              "nav_prefs", "sessions", "users"}) {
         auto rows = conn.query_one(std::string("SELECT COUNT(*) FROM ") + table);
         ASSERT_TRUE(rows && *rows) << table;
         EXPECT_EQ((*rows)->integer(0), 1) << table; // only the other account's row is left
@@ -92,16 +101,21 @@ TEST(Cors, PreflightsAndAnswersAllowTheClientsOriginsOnly) {
     TestService service;
     Account user = register_account(service, "cors@example.com");
     httplib::Client client("127.0.0.1", service.port());
-    for (const std::string origin : {"http://127.0.0.1:17346", "tallyway://localhost", "http://localhost:5173"}) {
-        auto preflight = client.Options("/api/todo/v1/tasks", {{"Origin", origin},
-                                                                {"Access-Control-Request-Method", "PATCH"},
-                                                                {"Access-Control-Request-Headers", "authorization, content-type"}});
+    for (const std::string origin :
+         {"http://127.0.0.1:17346", "tallyway://localhost", "http://localhost:5173"}) {
+        auto preflight = client.Options("/api/todo/v1/tasks",
+                                        {{"Origin", origin},
+                                         {"Access-Control-Request-Method", "PATCH"},
+                                         {"Access-Control-Request-Headers", "authorization, content-type"}});
         ASSERT_TRUE(preflight);
         EXPECT_EQ(preflight->status, 204);
         EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), origin);
-        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
-        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
-        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Content-Type"), std::string::npos);
+        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PATCH"),
+                  std::string::npos);
+        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
+                  std::string::npos);
+        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Content-Type"),
+                  std::string::npos);
 
         // Real answers, errors included, carry the header so the client can read the error text.
         auto ok = service.get("/v1/tasks", user.access_token, {{"Origin", origin}});
@@ -110,7 +124,8 @@ TEST(Cors, PreflightsAndAnswersAllowTheClientsOriginsOnly) {
         EXPECT_EQ(refused.status, 401);
         EXPECT_EQ(refused.headers["Access-Control-Allow-Origin"], origin);
     }
-    auto foreign = client.Options("/v1/tasks", {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "GET"}});
+    auto foreign = client.Options(
+        "/v1/tasks", {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "GET"}});
     ASSERT_TRUE(foreign);
     EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
     EXPECT_FALSE(service.get("/v1/tasks", user.access_token, {{"Origin", "https://evil.example"}})

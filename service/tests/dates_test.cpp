@@ -50,11 +50,14 @@ TEST(Civil, LocalDaysFollowTheOffset) {
         int offset;
         std::string date;
     };
-    std::vector<Case> cases = {{0, "2026-03-10"}, {480, "2026-03-10"}, {-300, "2026-03-09"}, {-240, "2026-03-10"},
+    std::vector<Case> cases = {{0, "2026-03-10"},
+                               {480, "2026-03-10"},
+                               {-300, "2026-03-09"},
+                               {-240, "2026-03-10"},
                                {840, "2026-03-10"}};
     for (const auto& c : cases)
         EXPECT_EQ(format_ymd(civil_from_days(local_day(instant, c.offset))), c.date) << c.offset;
-    EXPECT_EQ(weekday(days_from_civil({2026, 3, 9})), 1);  // a Monday
+    EXPECT_EQ(weekday(days_from_civil({2026, 3, 9})), 1);   // a Monday
     EXPECT_EQ(weekday(days_from_civil({1969, 12, 28})), 7); // a Sunday before the epoch
     EXPECT_EQ(days_in_month(2000, 2), 29);
     EXPECT_EQ(days_in_month(1900, 2), 28);

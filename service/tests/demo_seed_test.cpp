@@ -16,7 +16,8 @@ TEST(DemoSeed, CreatesAUsableAccountOnceAndRenewsOnlyItsPassword) {
     auto first = app::seed_demo(service.context());
     ASSERT_TRUE(first) << first.error();
     EXPECT_TRUE(first->created);
-    auto login = service.send("POST", "/v1/auth/login", json{{"email", first->email}, {"password", first->password}});
+    auto login =
+        service.send("POST", "/v1/auth/login", json{{"email", first->email}, {"password", first->password}});
     ASSERT_EQ(login.status, 200) << login.body;
     std::string token = login.json["accessToken"];
 
@@ -45,10 +46,14 @@ TEST(DemoSeed, CreatesAUsableAccountOnceAndRenewsOnlyItsPassword) {
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->created);
     EXPECT_NE(second->password, first->password);
-    EXPECT_EQ(service.send("POST", "/v1/auth/login", json{{"email", first->email}, {"password", first->password}}).status,
-              401);
-    EXPECT_EQ(service.send("POST", "/v1/auth/login", json{{"email", first->email}, {"password", second->password}}).status,
-              200);
+    EXPECT_EQ(
+        service.send("POST", "/v1/auth/login", json{{"email", first->email}, {"password", first->password}})
+            .status,
+        401);
+    EXPECT_EQ(
+        service.send("POST", "/v1/auth/login", json{{"email", first->email}, {"password", second->password}})
+            .status,
+        200);
     EXPECT_EQ(service.get("/v1/tasks", token).json.size(), tasks.size());
 }
 

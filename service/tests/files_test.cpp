@@ -22,7 +22,9 @@ std::string path_of(const std::string& url, const TestService& service) {
 TEST(Avatars, UploadTicketConfirmAndServe) {
     TestService service;
     Account user = register_account(service, "pic@example.com");
-    auto call = [&](const std::string& path) { return service.send("POST", path, std::nullopt, user.access_token); };
+    auto call = [&](const std::string& path) {
+        return service.send("POST", path, std::nullopt, user.access_token);
+    };
 
     EXPECT_EQ(call("/v1/auth/avatar/confirm").status, 400);
     auto ticket = call("/v1/auth/avatar/upload-url");
@@ -103,10 +105,10 @@ TEST(ReleaseFiles, ServeTheFolderAndNothingOutsideIt) {
     EXPECT_EQ(archive.body, "archive-bytes");
     EXPECT_EQ(archive.headers["Content-Type"], "application/gzip");
 
-    for (const std::string path : {"/desktop/../outside.txt", "/desktop/%2e%2e/outside.txt", "/desktop/ui/../../outside.txt",
-                                   "/desktop/link.txt", "/desktop/.secret", "/desktop/ui", "/desktop/ui/",
-                                   "/desktop/missing.json", "/desktop//etc/passwd", "/desktop/%2Fetc%2Fpasswd",
-                                   "/desktop/ui%5C..%5C..%5Coutside.txt"}) {
+    for (const std::string path :
+         {"/desktop/../outside.txt", "/desktop/%2e%2e/outside.txt", "/desktop/ui/../../outside.txt",
+          "/desktop/link.txt", "/desktop/.secret", "/desktop/ui", "/desktop/ui/", "/desktop/missing.json",
+          "/desktop//etc/passwd", "/desktop/%2Fetc%2Fpasswd", "/desktop/ui%5C..%5C..%5Coutside.txt"}) {
         auto answer = service.get(path);
         EXPECT_EQ(answer.status, 404) << path << " -> " << answer.body;
         EXPECT_EQ(answer.body.find("private"), std::string::npos) << path;
@@ -118,7 +120,8 @@ TEST(ReleaseFiles, ServeTheFolderAndNothingOutsideIt) {
 }
 
 TEST(ReleaseFiles, PathRulesRefuseEscapesBeforeTouchingTheDisk) {
-    std::vector<std::string_view> cases = {"", "..", "a/../b", "./a", "a//b", "a\\b", std::string_view("a\0b", 3), ".hidden"};
+    std::vector<std::string_view> cases = {
+        "", "..", "a/../b", "./a", "a//b", "a\\b", std::string_view("a\0b", 3), ".hidden"};
     for (std::string_view relative : cases)
         EXPECT_FALSE(release_files::resolve_inside("/", relative)) << relative;
 }

@@ -50,12 +50,20 @@ TEST(Cors, AllowsLoopbackAndTheAppSchemeOnly) {
         bool allowed;
     };
     std::vector<Case> cases = {
-        {"http://127.0.0.1:17346", true}, {"http://127.0.0.1", true},     {"http://localhost:5173", true},
-        {"http://[::1]:8080", true},      {"tallyway://localhost", true}, {"https://127.0.0.1:17346", false},
-        {"http://127.0.0.1.evil.example", false}, {"http://localhost.evil.example:80", false},
-        {"http://127.0.0.1:17346/", false},       {"http://localhost:", false},
-        {"http://localhost:1234567", false},      {"tallyway://localhost.evil", false},
-        {"null", false},                          {"", false},
+        {"http://127.0.0.1:17346", true},
+        {"http://127.0.0.1", true},
+        {"http://localhost:5173", true},
+        {"http://[::1]:8080", true},
+        {"tallyway://localhost", true},
+        {"https://127.0.0.1:17346", false},
+        {"http://127.0.0.1.evil.example", false},
+        {"http://localhost.evil.example:80", false},
+        {"http://127.0.0.1:17346/", false},
+        {"http://localhost:", false},
+        {"http://localhost:1234567", false},
+        {"tallyway://localhost.evil", false},
+        {"null", false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_allowed_origin(c.origin), c.allowed) << c.origin;

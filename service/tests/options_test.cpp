@@ -24,9 +24,17 @@ TEST(Options, DefaultDatabaseFollowsXdgDataHomeThenHome) {
 }
 
 TEST(Options, ParsesEveryFlag) {
-    std::vector<std::string_view> args = {"--listen",         "0.0.0.0:0", "--db",      "/tmp/x.db",
-                                          "--desktop-dir",    "/srv/d",    "--seed-demo", "--dev-email-code",
-                                          "000123",           "--access-token-ttl", "5"};
+    std::vector<std::string_view> args = {"--listen",
+                                          "0.0.0.0:0",
+                                          "--db",
+                                          "/tmp/x.db",
+                                          "--desktop-dir",
+                                          "/srv/d",
+                                          "--seed-demo",
+                                          "--dev-email-code",
+                                          "000123",
+                                          "--access-token-ttl",
+                                          "5"};
     auto options = parse_options(args, {std::nullopt, "/home/u"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->host, "0.0.0.0");
@@ -52,9 +60,15 @@ TEST(Options, ParsesEveryFlag) {
 
 TEST(Options, RefusesMalformedValues) {
     std::vector<std::vector<std::string_view>> cases = {
-        {"--listen", "127.0.0.1"},       {"--listen", "127.0.0.1:70000"}, {"--listen", ":80"},
-        {"--listen", "host:8o"},         {"--dev-email-code", "12345"},   {"--dev-email-code", "1234567"},
-        {"--access-token-ttl", "0"},     {"--access-token-ttl", "ten"},   {"--db"},
+        {"--listen", "127.0.0.1"},
+        {"--listen", "127.0.0.1:70000"},
+        {"--listen", ":80"},
+        {"--listen", "host:8o"},
+        {"--dev-email-code", "12345"},
+        {"--dev-email-code", "1234567"},
+        {"--access-token-ttl", "0"},
+        {"--access-token-ttl", "ten"},
+        {"--db"},
         {"--unknown"},
     };
     for (const auto& args : cases)

@@ -1,5 +1,5 @@
-// Starts the real executable the way the browser and desktop suites do: read the port from the first line, talk
-// HTTP, stop it with a signal.
+// Starts the real executable the way the browser and desktop suites do: read the port from the first line,
+// talk HTTP, stop it with a signal.
 #include "support/test_service.hpp"
 
 #include <httplib.h>

@@ -12,9 +12,12 @@ namespace {
 
 using nlohmann::json;
 
-std::int64_t at(const char* text) { return *dates::parse_instant(text); }
+std::int64_t at(const char* text) {
+    return *dates::parse_instant(text);
+}
 
-std::vector<std::string> occurrences(const json& rule_json, const char* first, int count, int default_offset = 0) {
+std::vector<std::string> occurrences(const json& rule_json, const char* first, int count,
+                                     int default_offset = 0) {
     auto rule = parse_rule(rule_json, at(first), default_offset);
     EXPECT_TRUE(rule) << rule_json.dump() << ": " << (rule ? "" : rule.error());
     std::vector<std::string> out;
@@ -128,7 +131,8 @@ TEST(Recurrence, SummariesReadNaturally) {
         {{{"frequency", "weekdays"}}, "每个工作日"},
         {{{"frequency", "weekly"}, {"weekdays", {5, 1}}}, "每周（周一、周五）"},
         {{{"frequency", "weekly"}, {"interval", 2}, {"weekdays", {7}}}, "每 2 周（周日）"},
-        {{{"frequency", "monthly"}, {"monthDay", 15}, {"until", "2026-12-31"}}, "每月 15 日，截至 2026-12-31"},
+        {{{"frequency", "monthly"}, {"monthDay", 15}, {"until", "2026-12-31"}},
+         "每月 15 日，截至 2026-12-31"},
         {{{"frequency", "monthly"}, {"interval", 6}, {"monthDay", 1}}, "每 6 个月 1 日"},
     };
     for (const auto& c : cases) {

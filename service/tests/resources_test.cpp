@@ -9,14 +9,17 @@ namespace {
 
 using nlohmann::json;
 
-std::int64_t at(const char* text) { return *dates::parse_instant(text); }
+std::int64_t at(const char* text) {
+    return *dates::parse_instant(text);
+}
 
 struct Signed {
     ManualClock clock{at("2026-03-10T04:00:00Z")};
     TestService service{TestService::Setup{.clock = clock.clock(), .access_token_ttl_sec = 30 * 24 * 3600}};
     Account user = register_account(service, "owner@example.com");
 
-    Response call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt) {
+    Response call(const std::string& method, const std::string& path,
+                  const std::optional<json>& body = std::nullopt) {
         if (method == "GET")
             return service.get(path, user.access_token);
         return service.send(method, path, body, user.access_token);
@@ -46,7 +49,8 @@ TEST(Categories, KeepTheUsersOrderAndFollowRenamesAndDeletesOnTasks) {
     EXPECT_EQ(s.call("POST", "/v1/categories", json{{"name", "  "}}).status, 400);
 
     // Reordering takes exactly the user's ids.
-    auto reordered = s.call("PUT", "/v1/categories/reorder", json{{"ids", {study["id"], work["id"], home["id"]}}});
+    auto reordered =
+        s.call("PUT", "/v1/categories/reorder", json{{"ids", {study["id"], work["id"], home["id"]}}});
     ASSERT_EQ(reordered.status, 200) << reordered.body;
     EXPECT_EQ(names(reordered.json), (std::vector<std::string>{"学习", "工作", "家"}));
     for (const json& ids : {json{work["id"], home["id"]}, json{work["id"], home["id"], study["id"], "other"},
@@ -61,8 +65,10 @@ TEST(Categories, KeepTheUsersOrderAndFollowRenamesAndDeletesOnTasks) {
     auto renamed = s.call("PATCH", "/v1/categories/" + work["id"].get<std::string>(), json{{"name", "公司"}});
     ASSERT_EQ(renamed.status, 200);
     EXPECT_EQ(renamed.json["color"], "#07C160");
-    EXPECT_EQ(s.call("PATCH", "/v1/categories/" + work["id"].get<std::string>(), json{{"name", "家"}}).status, 409);
-    EXPECT_EQ(s.call("PATCH", "/v1/categories/" + work["id"].get<std::string>(), json{{"color", nullptr}}).json["color"],
+    EXPECT_EQ(s.call("PATCH", "/v1/categories/" + work["id"].get<std::string>(), json{{"name", "家"}}).status,
+              409);
+    EXPECT_EQ(s.call("PATCH", "/v1/categories/" + work["id"].get<std::string>(), json{{"color", nullptr}})
+                  .json["color"],
               nullptr);
     EXPECT_EQ(s.call("DELETE", "/v1/categories/" + home["id"].get<std::string>()).status, 204);
     EXPECT_EQ(s.call("DELETE", "/v1/categories/" + home["id"].get<std::string>()).status, 404);
@@ -81,16 +87,19 @@ TEST(NavPrefs, StartUnsavedThenKeepWhatWasSavedUntilReset) {
     EXPECT_EQ(fresh.json["hiddenKeys"], json::array());
     EXPECT_TRUE(fresh.json["updatedAt"].is_null());
 
-    json order = {"archive", "tasks", "quadrant", "calendar", "assistant", "thoughts", "pomodoro", "leaderboard"};
-    auto saved = s.call("PUT", "/v1/users/me/nav-prefs", json{{"navOrder", order}, {"hiddenKeys", json::array()}});
+    json order = {"archive",   "tasks",    "quadrant", "calendar",
+                  "assistant", "thoughts", "pomodoro", "leaderboard"};
+    auto saved =
+        s.call("PUT", "/v1/users/me/nav-prefs", json{{"navOrder", order}, {"hiddenKeys", json::array()}});
     ASSERT_EQ(saved.status, 200) << saved.body;
     auto read = s.call("GET", "/v1/users/me/nav-prefs").json;
     EXPECT_EQ(read["navOrder"], order);
     EXPECT_EQ(read["hiddenKeys"], json::array());
     EXPECT_EQ(read["updatedAt"], "2026-03-10T04:00:00.000Z");
 
-    for (const json& bad : {json{{"navOrder", "tasks"}}, json{{"navOrder", {1, 2}}}, json{{"hiddenKeys", {"Tasks!"}}},
-                            json{{"hiddenKeys", json::array({std::string(40, 'a')})}}}) {
+    for (const json& bad :
+         {json{{"navOrder", "tasks"}}, json{{"navOrder", {1, 2}}}, json{{"hiddenKeys", {"Tasks!"}}},
+          json{{"hiddenKeys", json::array({std::string(40, 'a')})}}}) {
         EXPECT_EQ(s.call("PUT", "/v1/users/me/nav-prefs", bad).status, 400) << bad.dump();
     }
     EXPECT_EQ(s.call("GET", "/v1/users/me/nav-prefs").json["navOrder"], order);
@@ -102,31 +111,39 @@ TEST(NavPrefs, StartUnsavedThenKeepWhatWasSavedUntilReset) {
 TEST(Pomodoro, OneRunningSessionThatFinishesOnce) {
     Signed s;
     EXPECT_EQ(s.call("GET", "/v1/pomodoro/sessions/running").status, 204);
-    auto started = s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 1500}, {"taskId", nullptr}});
+    auto started =
+        s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 1500}, {"taskId", nullptr}});
     ASSERT_EQ(started.status, 201) << started.body;
     EXPECT_EQ(started.json["startedAt"], "2026-03-10T04:00:00.000Z");
     EXPECT_EQ(started.json["plannedDurationSec"], 1500);
     EXPECT_TRUE(started.json["taskId"].is_null());
     std::string id = started.json["id"];
 
-    auto second = s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 600}, {"taskId", nullptr}});
+    auto second =
+        s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 600}, {"taskId", nullptr}});
     EXPECT_EQ(second.status, 409);
     EXPECT_FALSE(second.error().empty());
     EXPECT_EQ(s.call("GET", "/v1/pomodoro/sessions/running").json["id"], id);
 
-    for (const json& bad : {json{{"status", "paused"}, {"actualDurationSec", 10}}, json{{"status", "completed"}},
-                            json{{"status", "completed"}, {"actualDurationSec", -1}},
-                            json{{"status", "completed"}, {"actualDurationSec", 1.5}}}) {
+    for (const json& bad :
+         {json{{"status", "paused"}, {"actualDurationSec", 10}}, json{{"status", "completed"}},
+          json{{"status", "completed"}, {"actualDurationSec", -1}},
+          json{{"status", "completed"}, {"actualDurationSec", 1.5}}}) {
         EXPECT_EQ(s.call("PATCH", "/v1/pomodoro/sessions/" + id, bad).status, 400) << bad.dump();
     }
     s.clock.advance_ms(1500 * 1000);
-    auto finished = s.call("PATCH", "/v1/pomodoro/sessions/" + id, json{{"status", "completed"}, {"actualDurationSec", 1500}});
+    auto finished = s.call("PATCH", "/v1/pomodoro/sessions/" + id,
+                           json{{"status", "completed"}, {"actualDurationSec", 1500}});
     ASSERT_EQ(finished.status, 200) << finished.body;
     EXPECT_EQ(finished.json["status"], "completed");
     EXPECT_EQ(finished.json["actualDurationSec"], 1500);
-    EXPECT_EQ(s.call("PATCH", "/v1/pomodoro/sessions/" + id, json{{"status", "abandoned"}, {"actualDurationSec", 1}}).status,
+    EXPECT_EQ(s.call("PATCH", "/v1/pomodoro/sessions/" + id,
+                     json{{"status", "abandoned"}, {"actualDurationSec", 1}})
+                  .status,
               409);
-    EXPECT_EQ(s.call("PATCH", "/v1/pomodoro/sessions/unknown", json{{"status", "abandoned"}, {"actualDurationSec", 1}}).status,
+    EXPECT_EQ(s.call("PATCH", "/v1/pomodoro/sessions/unknown",
+                     json{{"status", "abandoned"}, {"actualDurationSec", 1}})
+                  .status,
               404);
     EXPECT_EQ(s.call("GET", "/v1/pomodoro/sessions/running").status, 204);
 
@@ -136,7 +153,9 @@ TEST(Pomodoro, OneRunningSessionThatFinishesOnce) {
     EXPECT_EQ(linked.json["taskId"], task);
     s.call("PATCH", "/v1/pomodoro/sessions/" + linked.json["id"].get<std::string>(),
            json{{"status", "abandoned"}, {"actualDurationSec", 30}});
-    EXPECT_EQ(s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", "nope"}}).status, 400);
+    EXPECT_EQ(
+        s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 60}, {"taskId", "nope"}}).status,
+        400);
     EXPECT_EQ(s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 0}}).status, 400);
 }
 
@@ -144,10 +163,12 @@ TEST(Pomodoro, TodaysFiguresCountTheCallersLocalDay) {
     Signed s;
     auto run = [&](const char* start, int seconds, const char* status) {
         s.clock.set(at(start));
-        std::string id = s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 1500}, {"taskId", nullptr}})
-                             .json["id"];
+        std::string id =
+            s.call("POST", "/v1/pomodoro/sessions", json{{"plannedDurationSec", 1500}, {"taskId", nullptr}})
+                .json["id"];
         s.clock.advance_ms(seconds * 1000LL);
-        s.call("PATCH", "/v1/pomodoro/sessions/" + id, json{{"status", status}, {"actualDurationSec", seconds}});
+        s.call("PATCH", "/v1/pomodoro/sessions/" + id,
+               json{{"status", status}, {"actualDurationSec", seconds}});
     };
     run("2026-03-10T15:00:00Z", 1500, "completed"); // 23:00 on the 10th in UTC+8
     run("2026-03-10T16:30:00Z", 1500, "completed"); // 00:30 on the 11th in UTC+8
@@ -171,11 +192,14 @@ TEST(Pomodoro, TodaysFiguresCountTheCallersLocalDay) {
 
 TEST(Feedback, IsStoredWithTheSenderAndChecked) {
     Signed s;
-    auto sent = s.call("POST", "/v1/feedback", json{{"content", " 很好用 "}, {"contact", "me@example.com"}, {"platform", "web"}});
+    auto sent = s.call("POST", "/v1/feedback",
+                       json{{"content", " 很好用 "}, {"contact", "me@example.com"}, {"platform", "web"}});
     EXPECT_EQ(sent.status, 201) << sent.body;
-    EXPECT_EQ(s.call("POST", "/v1/feedback", json{{"content", "no contact"}, {"platform", "web"}}).status, 201);
-    for (const json& bad : {json{{"content", "   "}}, json{{"contact", "x"}}, json{{"content", std::string(2001, 'a')}},
-                            json{{"content", "ok"}, {"contact", 5}}}) {
+    EXPECT_EQ(s.call("POST", "/v1/feedback", json{{"content", "no contact"}, {"platform", "web"}}).status,
+              201);
+    for (const json& bad :
+         {json{{"content", "   "}}, json{{"contact", "x"}}, json{{"content", std::string(2001, 'a')}},
+          json{{"content", "ok"}, {"contact", 5}}}) {
         EXPECT_EQ(s.call("POST", "/v1/feedback", bad).status, 400) << bad.dump().substr(0, 60);
     }
     EXPECT_EQ(s.service.send("POST", "/v1/feedback", json{{"content", "anonymous"}}).status, 401);

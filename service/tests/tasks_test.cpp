@@ -10,7 +10,9 @@ namespace {
 
 using nlohmann::json;
 
-std::int64_t at(const char* text) { return *dates::parse_instant(text); }
+std::int64_t at(const char* text) {
+    return *dates::parse_instant(text);
+}
 
 struct TaskFixture {
     ManualClock clock{at("2026-03-10T04:00:00Z")};
@@ -49,8 +51,11 @@ std::vector<std::string> titles(const json& items) {
 
 TEST(Tasks, CreatePatchAndDeleteKeepWhatWasNotChanged) {
     TaskFixture f;
-    json task = f.created({{"title", "写周报"}, {"dueAt", "2026-03-12T10:00:00+08:00"}, {"note", "n"},
-                           {"category", ""}, {"completed", false}});
+    json task = f.created({{"title", "写周报"},
+                           {"dueAt", "2026-03-12T10:00:00+08:00"},
+                           {"note", "n"},
+                           {"category", ""},
+                           {"completed", false}});
     EXPECT_EQ(task["dueAt"], "2026-03-12T02:00:00.000Z");
     EXPECT_EQ(task["quadrant"], "not_important_not_urgent");
     EXPECT_TRUE(task["category"].is_null());
@@ -137,7 +142,8 @@ TEST(Tasks, RepeatingSeriesAdvanceOnCompletionAndSkipDeletedOccurrences) {
     // Deleting the open occurrence moves the series on to the day after.
     EXPECT_EQ(f.remove(second["id"], {{"scope", "occurrence"}}).status, 204);
     json tasks = f.list();
-    auto open = std::find_if(tasks.begin(), tasks.end(), [](const json& t) { return t["completed"] == false; });
+    auto open =
+        std::find_if(tasks.begin(), tasks.end(), [](const json& t) { return t["completed"] == false; });
     ASSERT_NE(open, tasks.end());
     EXPECT_EQ((*open)["dueAt"], "2026-03-11T23:00:00.000Z");
     std::string third_id = (*open)["id"];
@@ -158,9 +164,10 @@ TEST(Tasks, RepeatingSeriesAdvanceOnCompletionAndSkipDeletedOccurrences) {
 
 TEST(Tasks, SeriesEndAtTheirLastDate) {
     TaskFixture f;
-    json first = f.created({{"title", "last"},
-                            {"dueAt", "2026-03-10T09:00:00Z"},
-                            {"recurrence", {{"frequency", "weekly"}, {"until", "2026-03-16"}, {"tzOffsetMinutes", 0}}}});
+    json first = f.created(
+        {{"title", "last"},
+         {"dueAt", "2026-03-10T09:00:00Z"},
+         {"recurrence", {{"frequency", "weekly"}, {"until", "2026-03-16"}, {"tzOffsetMinutes", 0}}}});
     EXPECT_EQ(first["recurrence"]["weekdays"], json({2}));
     auto done = f.complete(first["id"]);
     EXPECT_TRUE(done.json["nextTask"].is_null());
@@ -175,9 +182,10 @@ TEST(Tasks, SeriesEndAtTheirLastDate) {
 // Two tasks completed an hour apart around midnight in UTC+8; in UTC-7 both fall on the same day.
 TEST(Tasks, CompletedPagesFilterByLocalDayAndPageWithCursors) {
     TaskFixture f;
-    std::string a = f.created({{"title", "A"}, {"category", "工作"}, {"dueAt", "2026-03-01T12:00:00Z"}})["id"];
+    std::string a =
+        f.created({{"title", "A"}, {"category", "工作"}, {"dueAt", "2026-03-01T12:00:00Z"}})["id"];
     std::string b = f.created({{"title", "B"}})["id"];
-    f.created({{"title", "C-open"}}); // open tasks never show on completed pages
+    f.created({{"title", "C-open"}});        // open tasks never show on completed pages
     f.clock.set(at("2026-03-10T15:30:00Z")); // 23:30 on the 10th in UTC+8; 08:30 on the 10th in UTC-7
     f.complete(a);
     f.clock.set(at("2026-03-10T16:30:00Z")); // 00:30 on the 11th in UTC+8; 09:30 on the 10th in UTC-7
@@ -235,7 +243,8 @@ TEST(Tasks, MalformedRequestsAreRefusedWithATextAndChangeNothing) {
         {"POST", "/v1/tasks", R"({"title": "x", "completed": "yes"})"},
         {"POST", "/v1/tasks", R"({"title": "x", "quadrant": "urgent"})"},
         {"POST", "/v1/tasks", R"({"title": "x", "recurrence": {"frequency": "daily"}})"},
-        {"POST", "/v1/tasks", R"({"title": "x", "dueAt": "2026-03-10T00:00:00Z", "recurrence": {"frequency": "hourly"}})"},
+        {"POST", "/v1/tasks",
+         R"({"title": "x", "dueAt": "2026-03-10T00:00:00Z", "recurrence": {"frequency": "hourly"}})"},
         {"POST", "/v1/tasks", R"({"title": ")" + std::string(501, 'x') + R"("})"},
         {"POST", "/v1/tasks", "{\"title\": \"\xff\xfe\"}"},
         {"PATCH", "/v1/tasks/" + id, R"({"title": null})"},
@@ -249,8 +258,8 @@ TEST(Tasks, MalformedRequestsAreRefusedWithATextAndChangeNothing) {
     for (const auto& c : cases) {
         auto answer = f.service.send_raw(c.method, c.path, c.body, c.body.empty() ? "" : "application/json",
                                          f.user.access_token);
-        EXPECT_EQ(answer.status, 400) << c.method << " " << c.path << " " << c.body.substr(0, 80) << " -> "
-                                      << answer.body;
+        EXPECT_EQ(answer.status, 400)
+            << c.method << " " << c.path << " " << c.body.substr(0, 80) << " -> " << answer.body;
         EXPECT_FALSE(answer.error().empty()) << c.body.substr(0, 80);
     }
     json tasks = f.list();

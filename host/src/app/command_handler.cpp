@@ -17,7 +17,7 @@ namespace {
 
 // Reads one command's arguments; every failure names the command, the key and what was wrong.
 class Args {
-public:
+  public:
     Args(std::string command, const json& object) : m_command(std::move(command)), m_object(object) {}
 
     std::expected<std::int64_t, std::string> i64(const char* key) const {
@@ -26,7 +26,8 @@ public:
         if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)) {
             return static_cast<std::int64_t>(v.get<std::uint64_t>());
         }
-        if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+        if (v.is_number_integer() && !v.is_number_unsigned())
+            return v.get<std::int64_t>();
         return std::unexpected(invalid(key, "a signed 64-bit integer", v));
     }
 
@@ -40,14 +41,16 @@ public:
 
     std::expected<std::string, std::string> string(const char* key) const {
         const json& v = *TRY(find(key));
-        if (v.is_string()) return v.get<std::string>();
+        if (v.is_string())
+            return v.get<std::string>();
         return std::unexpected(invalid(key, "a string", v));
     }
 
-private:
+  private:
     std::expected<const json*, std::string> find(const char* key) const {
         const auto it = m_object.find(key);
-        if (it == m_object.end()) return std::unexpected(prefix(key) + "missing required key " + key);
+        if (it == m_object.end())
+            return std::unexpected(prefix(key) + "missing required key " + key);
         return &*it;
     }
 
@@ -57,7 +60,8 @@ private:
 
     std::string invalid(const char* key, const char* expected, const json& got) const {
         std::string shown = got.dump(-1, ' ', false, json::error_handler_t::replace);
-        if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+        if (shown.size() > 40)
+            shown = shown.substr(0, 37) + "...";
         return prefix(key) + "expected " + expected + ", got " + shown;
     }
 
@@ -66,7 +70,8 @@ private:
 };
 
 platform::CommandResult as_reply(const std::expected<void, std::string>& result) {
-    if (!result) return std::unexpected(result.error());
+    if (!result)
+        return std::unexpected(result.error());
     return "null";
 }
 
@@ -83,7 +88,8 @@ void handle_command(App& app, const std::string& command, const std::string& arg
 
     if (command == "start_tray_countdown") {
         const auto ends_at_ms = args.i64("endsAtMs");
-        if (!ends_at_ms) return reply(std::unexpected(ends_at_ms.error()));
+        if (!ends_at_ms)
+            return reply(std::unexpected(ends_at_ms.error()));
         return reply(as_reply(commands::pomodoro::start_tray_countdown(app.countdown(), *ends_at_ms)));
     }
     if (command == "stop_tray_countdown") {
@@ -91,14 +97,17 @@ void handle_command(App& app, const std::string& command, const std::string& arg
     }
     if (command == "sync_tray_state") {
         const auto phase = args.string("phase");
-        if (!phase) return reply(std::unexpected(phase.error()));
+        if (!phase)
+            return reply(std::unexpected(phase.error()));
         const auto remaining_sec = args.u32("remainingSec");
-        if (!remaining_sec) return reply(std::unexpected(remaining_sec.error()));
+        if (!remaining_sec)
+            return reply(std::unexpected(remaining_sec.error()));
         return reply(as_reply(commands::pomodoro::sync_tray_state(app.platform, *phase, *remaining_sec)));
     }
     if (command == "check_for_updates_manual") {
         return commands::update::check_for_updates_manual(
-            app, [reply = std::move(reply)](std::expected<void, std::string> result) { reply(as_reply(result)); });
+            app,
+            [reply = std::move(reply)](std::expected<void, std::string> result) { reply(as_reply(result)); });
     }
     log::warn("app_lib", "refused unknown command `" + command + "`");
     reply(std::unexpected("unknown command `" + command + "`"));

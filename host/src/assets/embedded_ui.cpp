@@ -12,13 +12,17 @@ namespace app_lib::assets {
 extern const EmbeddedEntry k_embedded_entries[];
 extern const size_t k_embedded_entry_count;
 
-std::span<const EmbeddedEntry> embedded_entries() { return {k_embedded_entries, k_embedded_entry_count}; }
+std::span<const EmbeddedEntry> embedded_entries() {
+    return {k_embedded_entries, k_embedded_entry_count};
+}
 
 std::expected<std::string, std::string> read_embedded(std::string_view path) {
     const auto entries = embedded_entries();
-    const auto it = std::lower_bound(entries.begin(), entries.end(), path,
-                                     [](const EmbeddedEntry& e, std::string_view p) { return std::string_view(e.path) < p; });
-    if (it == entries.end() || it->path != path) return std::unexpected("no embedded file " + std::string(path));
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), path,
+        [](const EmbeddedEntry& e, std::string_view p) { return std::string_view(e.path) < p; });
+    if (it == entries.end() || it->path != path)
+        return std::unexpected("no embedded file " + std::string(path));
     std::string out(it->size, '\0');
     size_t out_size = out.size();
     const auto result = BrotliDecoderDecompress(it->compressed_size, tallyway_ui_blob + it->offset, &out_size,

@@ -20,11 +20,16 @@ Sink g_test_sink;
 
 std::string_view level_name(Level level) {
     switch (level) {
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
+    case Level::Error:
+        return "ERROR";
+    case Level::Warn:
+        return "WARN";
+    case Level::Info:
+        return "INFO";
+    case Level::Debug:
+        return "DEBUG";
+    case Level::Trace:
+        return "TRACE";
     }
     return "INFO";
 }
@@ -35,9 +40,11 @@ void write(Level level, std::string_view target, std::string_view message) {
     {
         std::lock_guard lock(g_mutex);
         sink = g_test_sink;
-        if (level <= g_max) logger = g_logger;
+        if (level <= g_max)
+            logger = g_logger;
     }
-    if (sink) sink(level, target, message);
+    if (sink)
+        sink(level, target, message);
     if (logger) {
         // The target and level are part of the text so that one pattern serves every module.
         logger->info("[{}][{}] {}", target, level_name(level), message);

@@ -43,8 +43,8 @@ std::expected<void, std::string> check_for_updates(platform::Platform& app, cons
         return std::unexpected("manifest missing " + config.platform_key);
 
     // An unreadable native version never blocks the UI step.
-    const bool native_due = manifest->native_required ||
-                            is_newer(manifest->native_version, state.native_version).value_or(false);
+    const bool native_due =
+        manifest->native_required || is_newer(manifest->native_version, state.native_version).value_or(false);
     if (native_due)
         return run_native_update_with_dialog(app, config, *manifest);
 

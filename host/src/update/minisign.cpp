@@ -182,8 +182,8 @@ std::expected<void, std::string> verify_signature(std::string_view public_key_te
 
     std::vector<unsigned char> global_message(sig.signature.begin(), sig.signature.end());
     global_message.insert(global_message.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-    if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
-                                    global_message.size(), key.key.data()) != 0)
+    if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(), global_message.size(),
+                                    key.key.data()) != 0)
         return std::unexpected("signature verification failed: the trusted comment does not match");
     return {};
 }

@@ -42,7 +42,8 @@ std::string page_script(bool app_steps) {
            sync: await attempt("sync_tray_state", { phase: "running", remainingSec: 61 }) });
   await new Promise((resolve) => setTimeout(resolve, 500));
   report({ step: "started", result: await attempt("start_tray_countdown", { endsAtMs: Date.now() + 2500 }) });
-})()JS" + std::string(app_steps ? "true" : "false") + ");\n";
+})()JS" + std::string(app_steps ? "true" : "false") +
+           ");\n";
 }
 
 std::filesystem::path write_page_script(const std::filesystem::path& dir, bool app_steps = true) {

@@ -11,7 +11,8 @@ bool has_cjk(const std::string& utf8) {
     // U+4E00..U+9FFF are encoded as E4 B8 80 .. E9 BF BF.
     for (size_t i = 0; i + 2 < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0xE4 && c <= 0xE9) return true;
+        if (c >= 0xE4 && c <= 0xE9)
+            return true;
     }
     return false;
 }

@@ -41,7 +41,8 @@ std::expected<void, std::string> add_samples(db::Connection& conn, std::int64_t 
     };
     const std::vector<Category> categories = {{"工作", "#576B95"}, {"生活", "#10AEFF"}, {"学习", "#4CAF50"}};
     for (std::size_t i = 0; i < categories.size(); ++i)
-        TRY(conn.execute("INSERT INTO categories(id, user_id, name, color, position, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+        TRY(conn.execute("INSERT INTO categories(id, user_id, name, color, position, created_at) VALUES (?, "
+                         "?, ?, ?, ?, ?)",
                          {crypto::random_id(), user_id, categories[i].name, categories[i].color,
                           static_cast<std::int64_t>(i), now}));
 
@@ -54,7 +55,8 @@ std::expected<void, std::string> add_samples(db::Connection& conn, std::int64_t 
         {"阅读《深度工作》第三章", std::nullopt, "学习", "important_not_urgent", nullptr, false},
         {"整理桌面", std::nullopt, "", "not_important_not_urgent", nullptr, false},
         {"晨跑", std::pair{1, 7 * 60}, "生活", "important_not_urgent", R"({"frequency":"daily"})", false},
-        {"站会", std::pair{1, 9 * 60 + 30}, "工作", "not_important_urgent", R"({"frequency":"weekdays"})", false},
+        {"站会", std::pair{1, 9 * 60 + 30}, "工作", "not_important_urgent", R"({"frequency":"weekdays"})",
+         false},
         {"写周报", std::pair{days_to_friday, 17 * 60}, "工作", "important_not_urgent",
          R"({"frequency":"weekly","weekdays":[5]})", false},
         {"背单词", std::pair{-1, 21 * 60}, "学习", "not_important_not_urgent", nullptr, true},
@@ -86,9 +88,10 @@ std::expected<void, std::string> add_samples(db::Connection& conn, std::int64_t 
             starts.push_back(start);
     }
     for (std::int64_t start : starts)
-        TRY(conn.execute("INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, started_at, "
-                         "ended_at, actual_duration_sec) VALUES (?, ?, NULL, 1500, 'completed', ?, ?, 1500)",
-                         {crypto::random_id(), user_id, start, start + 1'500'000}));
+        TRY(conn.execute(
+            "INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, started_at, "
+            "ended_at, actual_duration_sec) VALUES (?, ?, NULL, 1500, 'completed', ?, ?, 1500)",
+            {crypto::random_id(), user_id, start, start + 1'500'000}));
     TRY(thoughts::seed_demo_thoughts(conn, user_id, now, offset));
     TRY(mottos::seed_demo_mottos(conn, user_id, now));
     return {};
@@ -105,10 +108,12 @@ std::expected<DemoAccount, std::string> seed_demo(Context& context) {
     auto seeded = context.db.transaction([&](db::Connection& conn) -> std::expected<void, std::string> {
         auto existing = TRY(auth::find_user_by_email(conn, account.email));
         if (existing) {
-            TRY(conn.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", {*hash, now, existing->id}));
+            TRY(conn.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
+                             {*hash, now, existing->id}));
         } else {
-            TRY(conn.execute("INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                             {account.email, *hash, now, now}));
+            TRY(conn.execute(
+                "INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                {account.email, *hash, now, now}));
             account.created = true;
             TRY(add_samples(conn, conn.last_insert_rowid(), now));
         }

@@ -24,8 +24,8 @@ std::expected<void, std::string> parse_listen(std::string_view text, Options& op
         host = host.substr(1, host.size() - 2);
     auto port = parse_integer(text.substr(colon + 1));
     if (host.empty() || !port || *port < 0 || *port > 65535)
-        return std::unexpected("--listen wants HOST:PORT with a port from 0 to 65535, got \"" + std::string(text) +
-                               "\"");
+        return std::unexpected("--listen wants HOST:PORT with a port from 0 to 65535, got \"" +
+                               std::string(text) + "\"");
     options.host = std::string(host);
     options.port = static_cast<int>(*port);
     return {};

@@ -10,8 +10,8 @@
 #include "mottos/mottos.hpp"
 #include "nav_prefs/routes.hpp"
 #include "pomodoro/routes.hpp"
-#include "release_files/routes.hpp"
 #include "quotes/routes.hpp"
+#include "release_files/routes.hpp"
 #include "reports/routes.hpp"
 #include "tasks/routes.hpp"
 #include "thoughts/routes.hpp"
@@ -23,7 +23,9 @@ namespace service::app {
 void register_routes(http::Router& router, Context& context) {
     router.add(
         http::Method::get, "/healthz", http::Access::open,
-        [](const http::Request&) { return http::json_reply(200, nlohmann::json{{"status", "ok"}}); },
+        [](const http::Request&) {
+            return http::json_reply(200, nlohmann::json{{"status", "ok"}});
+        },
         http::Mount::root);
     auth::add_auth_routes(router, context);
     tasks::add_task_routes(router, context);

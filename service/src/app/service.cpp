@@ -44,8 +44,12 @@ std::expected<int, std::string> Service::bind() {
     return port;
 }
 
-bool Service::run() { return m_server->run(); }
+bool Service::run() {
+    return m_server->run();
+}
 
-void Service::stop() { m_server->stop(); }
+void Service::stop() {
+    m_server->stop();
+}
 
 } // namespace service::app

@@ -28,7 +28,8 @@ std::string_view purpose_name(CodePurpose purpose) {
     return "unknown";
 }
 
-std::expected<void, http::ApiError> send_code(Context& context, const std::string& email, CodePurpose purpose) {
+std::expected<void, http::ApiError> send_code(Context& context, const std::string& email,
+                                              CodePurpose purpose) {
     std::int64_t now = context.now();
     std::string code = context.dev_email_code.value_or(crypto::random_code());
     std::string purpose_text(purpose_name(purpose));
@@ -43,8 +44,9 @@ std::expected<void, http::ApiError> send_code(Context& context, const std::strin
         // A new code replaces the older ones.
         TRY(conn.execute("DELETE FROM email_codes WHERE email = ? AND purpose = ? AND created_at <= ?",
                          {email, purpose_text, now - 3600 * 1000}));
-        TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL",
-                         {now, email, purpose_text}));
+        TRY(conn.execute(
+            "UPDATE email_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL",
+            {now, email, purpose_text}));
         TRY(conn.execute("INSERT INTO email_codes(email, purpose, code_hash, created_at, expires_at) "
                          "VALUES (?, ?, ?, ?, ?)",
                          {email, purpose_text, code_hash(email, purpose, code), now, now + k_code_ttl_ms}));
@@ -56,24 +58,27 @@ std::expected<void, http::ApiError> send_code(Context& context, const std::strin
     return {};
 }
 
-std::expected<void, http::ApiError> consume_code(Context& context, const std::string& email, CodePurpose purpose,
-                                                 std::string_view code) {
+std::expected<void, http::ApiError> consume_code(Context& context, const std::string& email,
+                                                 CodePurpose purpose, std::string_view code) {
     std::int64_t now = context.now();
     std::string purpose_text(purpose_name(purpose));
     // Failures are answered after the transaction commits, so a wrong attempt is counted.
-    auto outcome = context.db.transaction([&](db::Connection& conn) -> std::expected<CodeCheck, http::ApiError> {
-        auto row = TRY(conn.query_one("SELECT id, code_hash, attempts FROM email_codes WHERE email = ? AND purpose = ? "
-                                      "AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC, id DESC LIMIT 1",
-                                      {email, purpose_text, now}));
-        if (!row || row->integer(2) >= k_max_code_attempts)
-            return CodeCheck::missing;
-        if (row->text(1) != code_hash(email, purpose, code)) {
-            TRY(conn.execute("UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?", {row->integer(0)}));
-            return CodeCheck::wrong;
-        }
-        TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE id = ?", {now, row->integer(0)}));
-        return CodeCheck::accepted;
-    });
+    auto outcome =
+        context.db.transaction([&](db::Connection& conn) -> std::expected<CodeCheck, http::ApiError> {
+            auto row = TRY(conn.query_one(
+                "SELECT id, code_hash, attempts FROM email_codes WHERE email = ? AND purpose = ? "
+                "AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC, id DESC LIMIT 1",
+                {email, purpose_text, now}));
+            if (!row || row->integer(2) >= k_max_code_attempts)
+                return CodeCheck::missing;
+            if (row->text(1) != code_hash(email, purpose, code)) {
+                TRY(conn.execute("UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?",
+                                 {row->integer(0)}));
+                return CodeCheck::wrong;
+            }
+            TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE id = ?", {now, row->integer(0)}));
+            return CodeCheck::accepted;
+        });
     if (!outcome)
         return std::unexpected(outcome.error());
     if (*outcome == CodeCheck::missing)

@@ -21,11 +21,12 @@ enum class CodePurpose { register_account, login, reset_password, delete_account
 std::string_view purpose_name(CodePurpose purpose);
 
 // Creates and "sends" a code, refusing (429) when the address asked too recently or too often.
-std::expected<void, http::ApiError> send_code(Context& context, const std::string& email, CodePurpose purpose);
+std::expected<void, http::ApiError> send_code(Context& context, const std::string& email,
+                                              CodePurpose purpose);
 
 // Uses up the newest code for the address and purpose. A wrong code counts as an attempt; after
 // k_max_code_attempts wrong attempts the code is dead. Runs in its own transaction so attempts are kept.
-std::expected<void, http::ApiError> consume_code(Context& context, const std::string& email, CodePurpose purpose,
-                                                 std::string_view code);
+std::expected<void, http::ApiError> consume_code(Context& context, const std::string& email,
+                                                 CodePurpose purpose, std::string_view code);
 
 } // namespace service::auth

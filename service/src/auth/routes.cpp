@@ -24,7 +24,8 @@ constexpr http::TextRule k_email_rule{.label = "邮箱", .max_chars = 254, .blan
 constexpr http::TextRule k_password_rule{.label = "密码", .max_chars = 1024};
 constexpr http::TextRule k_new_password_rule{.label = "新密码", .max_chars = 1024};
 constexpr http::TextRule k_code_rule{.label = "验证码", .max_chars = 16, .blank = http::Blank::refused};
-constexpr http::TextRule k_token_rule{.label = "refreshToken", .max_chars = 512, .blank = http::Blank::refused};
+constexpr http::TextRule k_token_rule{
+    .label = "refreshToken", .max_chars = 512, .blank = http::Blank::refused};
 
 std::expected<std::string, ApiError> checked_email(const std::string& raw) {
     std::string email = normalize_email(raw);
@@ -35,8 +36,8 @@ std::expected<std::string, ApiError> checked_email(const std::string& raw) {
 
 std::expected<std::string, ApiError> checked_code(const std::string& raw) {
     std::string code = http::trim(raw);
-    bool six_digits =
-        code.size() == 6 && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
+    bool six_digits = code.size() == 6 &&
+                      std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
     if (!six_digits)
         return std::unexpected(ApiError(400, "请输入 6 位验证码"));
     return code;
@@ -58,7 +59,9 @@ std::expected<CodePurpose, ApiError> checked_purpose(const std::string& text) {
     return std::unexpected(ApiError(400, "验证码用途无效"));
 }
 
-http::Reply ok_reply() { return http::json_reply(200, nlohmann::json{{"ok", true}}); }
+http::Reply ok_reply() {
+    return http::json_reply(200, nlohmann::json{{"ok", true}});
+}
 
 http::Reply tokens_reply(const TokenPair& tokens, const User& user, const Context& context) {
     return http::json_reply(200, nlohmann::json{
@@ -135,8 +138,9 @@ Outcome register_call(Context& context, const Request& request) {
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         if (TRY(find_user_by_email(conn, email)))
             return std::unexpected(ApiError(409, "该邮箱已注册，请直接登录"));
-        TRY(conn.execute("INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                         {email, hash, now, now}));
+        TRY(conn.execute(
+            "INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
+            {email, hash, now, now}));
         auto user = TRY(find_user_by_id(conn, conn.last_insert_rowid()));
         auto tokens = TRY(open_session(conn, user->id, now, context.access_token_ttl_ms));
         logging::info("registered account " + std::to_string(user->id));
@@ -202,10 +206,12 @@ Outcome me_call(Context& context, const Request& request) {
     return http::json_reply(200, user_json(user, context));
 }
 
-std::expected<void, ApiError> store_password(Context& context, std::int64_t user_id, const std::string& password) {
+std::expected<void, ApiError> store_password(Context& context, std::int64_t user_id,
+                                             const std::string& password) {
     auto hash = TRY(crypto::hash_password(password));
     auto conn = context.db.lock();
-    TRY(conn.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", {hash, context.now(), user_id}));
+    TRY(conn.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
+                     {hash, context.now(), user_id}));
     return {};
 }
 
@@ -294,7 +300,9 @@ void add_auth_routes(http::Router& router, Context& context) {
     });
     using http::Access;
     using http::Method;
-    auto bind = [&context](Outcome (*call)(Context&, const Request&)) { return http::bind_call(context, call); };
+    auto bind = [&context](Outcome (*call)(Context&, const Request&)) {
+        return http::bind_call(context, call);
+    };
     router.add(Method::post, "/auth/email/send-code", Access::open, bind(send_code_call));
     router.add(Method::post, "/auth/email/check", Access::open, bind(check_email_call));
     router.add(Method::post, "/auth/register", Access::open, bind(register_call));
@@ -305,7 +313,8 @@ void add_auth_routes(http::Router& router, Context& context) {
     router.add(Method::get, "/auth/me", Access::signed_in, bind(me_call));
     router.add(Method::put, "/auth/password", Access::signed_in, bind(change_password_call));
     router.add(Method::put, "/auth/password/initial", Access::signed_in, bind(initial_password_call));
-    router.add(Method::post, "/auth/account/send-delete-code", Access::signed_in, bind(send_delete_code_call));
+    router.add(Method::post, "/auth/account/send-delete-code", Access::signed_in,
+               bind(send_delete_code_call));
     router.add(Method::post, "/auth/account/delete", Access::signed_in, bind(delete_account_call));
 }
 

@@ -12,7 +12,8 @@ namespace service::auth {
 namespace {
 
 User user_from_row(const db::Row& row) {
-    return User{row.integer(0), row.text(1), row.optional_text(2), row.optional_text(3), row.optional_text(4)};
+    return User{row.integer(0), row.text(1), row.optional_text(2), row.optional_text(3),
+                row.optional_text(4)};
 }
 
 constexpr std::string_view k_user_columns = "SELECT id, email, password_hash, phone, avatar_id FROM users ";
@@ -32,8 +33,8 @@ bool is_valid_email(std::string_view email) {
     if (at == std::string_view::npos || at == 0 || at != email.rfind('@') || at > 64)
         return false;
     std::string_view domain = email.substr(at + 1);
-    if (domain.empty() || domain.front() == '.' || domain.back() == '.' || domain.find('.') == std::string_view::npos ||
-        domain.find("..") != std::string_view::npos)
+    if (domain.empty() || domain.front() == '.' || domain.back() == '.' ||
+        domain.find('.') == std::string_view::npos || domain.find("..") != std::string_view::npos)
         return false;
     return std::none_of(email.begin(), email.end(), [](unsigned char c) {
         return c <= ' ' || c == 0x7F || c == '<' || c == '>' || c == ',' || c == ';' || c == '"' || c == '\\';
@@ -56,7 +57,8 @@ std::expected<std::optional<User>, std::string> find_user_by_id(db::Connection& 
     return std::optional<User>(user_from_row(*row));
 }
 
-std::expected<std::optional<User>, std::string> find_user_by_email(db::Connection& conn, const std::string& email) {
+std::expected<std::optional<User>, std::string> find_user_by_email(db::Connection& conn,
+                                                                   const std::string& email) {
     auto row = TRY(conn.query_one(std::string(k_user_columns) + "WHERE email = ?", {email}));
     if (!row)
         return std::optional<User>{};
@@ -69,8 +71,9 @@ nlohmann::json user_json(const User& user, const Context& context) {
         {"email", user.email},
         {"phone", user.phone ? nlohmann::json(*user.phone) : nlohmann::json(nullptr)},
         {"hasPassword", user.password_hash.has_value()},
-        {"avatarUrl", user.avatar_id ? nlohmann::json(context.public_origin + "/v1/avatars/" + *user.avatar_id)
-                                     : nlohmann::json(nullptr)},
+        {"avatarUrl", user.avatar_id
+                          ? nlohmann::json(context.public_origin + "/v1/avatars/" + *user.avatar_id)
+                          : nlohmann::json(nullptr)},
     };
 }
 

@@ -31,7 +31,8 @@ inline constexpr std::size_t k_max_password_chars = 128;
 std::optional<std::string> password_problem(std::string_view password);
 
 std::expected<std::optional<User>, std::string> find_user_by_id(db::Connection& conn, std::int64_t id);
-std::expected<std::optional<User>, std::string> find_user_by_email(db::Connection& conn, const std::string& email);
+std::expected<std::optional<User>, std::string> find_user_by_email(db::Connection& conn,
+                                                                   const std::string& email);
 
 // The profile as the client reads it: id, email, phone, hasPassword, avatarUrl.
 nlohmann::json user_json(const User& user, const Context& context);

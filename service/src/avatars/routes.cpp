@@ -20,8 +20,9 @@ Outcome upload_url_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
     auto conn = context.db.lock();
     // Unused tickets of the user are dropped with every new one.
-    TRY(conn.execute("DELETE FROM avatar_uploads WHERE user_id = ? AND (uploaded_at IS NULL OR expires_at <= ?)",
-                     {request.user_id, now}));
+    TRY(conn.execute(
+        "DELETE FROM avatar_uploads WHERE user_id = ? AND (uploaded_at IS NULL OR expires_at <= ?)",
+        {request.user_id, now}));
     TRY(conn.execute("INSERT INTO avatar_uploads(ticket_hash, user_id, expires_at) VALUES (?, ?, ?)",
                      {crypto::hash_secret(ticket), request.user_id, now + k_ticket_ttl_ms}));
     return http::json_reply(200, nlohmann::json{
@@ -43,13 +44,15 @@ Outcome upload_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
     auto conn = context.db.lock();
     std::string hash = crypto::hash_secret(request.param(0));
-    auto ticket = TRY(conn.query_one("SELECT expires_at, uploaded_at FROM avatar_uploads WHERE ticket_hash = ?", {hash}));
+    auto ticket = TRY(
+        conn.query_one("SELECT expires_at, uploaded_at FROM avatar_uploads WHERE ticket_hash = ?", {hash}));
     if (!ticket || ticket->integer(0) <= now)
         return std::unexpected(ApiError(403, "上传地址无效或已过期"));
     if (!ticket->is_null(1))
         return std::unexpected(ApiError(409, "上传地址已使用"));
-    TRY(conn.execute("UPDATE avatar_uploads SET content_type = ?, data = ?, uploaded_at = ? WHERE ticket_hash = ?",
-                     {*type, db::Blob{request.body}, now, hash}));
+    TRY(conn.execute(
+        "UPDATE avatar_uploads SET content_type = ?, data = ?, uploaded_at = ? WHERE ticket_hash = ?",
+        {*type, db::Blob{request.body}, now, hash}));
     return http::json_reply(200, nlohmann::json{{"ok", true}});
 }
 
@@ -64,11 +67,14 @@ Outcome confirm_call(Context& context, const Request& request) {
             return std::unexpected(ApiError(400, "请先上传头像"));
         std::string id = crypto::random_id();
         TRY(conn.execute("DELETE FROM avatars WHERE user_id = ?", {request.user_id}));
-        TRY(conn.execute("INSERT INTO avatars(id, user_id, content_type, data, created_at) VALUES (?, ?, ?, ?, ?)",
-                         {id, request.user_id, upload->text(1), db::Blob{upload->text(2)}, now}));
-        TRY(conn.execute("UPDATE users SET avatar_id = ?, updated_at = ? WHERE id = ?", {id, now, request.user_id}));
+        TRY(conn.execute(
+            "INSERT INTO avatars(id, user_id, content_type, data, created_at) VALUES (?, ?, ?, ?, ?)",
+            {id, request.user_id, upload->text(1), db::Blob{upload->text(2)}, now}));
+        TRY(conn.execute("UPDATE users SET avatar_id = ?, updated_at = ? WHERE id = ?",
+                         {id, now, request.user_id}));
         TRY(conn.execute("DELETE FROM avatar_uploads WHERE user_id = ?", {request.user_id}));
-        return http::json_reply(200, nlohmann::json{{"avatarUrl", context.public_origin + "/v1/avatars/" + id}});
+        return http::json_reply(200,
+                                nlohmann::json{{"avatarUrl", context.public_origin + "/v1/avatars/" + id}});
     });
 }
 
@@ -91,7 +97,9 @@ Outcome picture_call(Context& context, const Request& request) {
 void add_avatar_routes(http::Router& router, Context& context) {
     using http::Access;
     using http::Method;
-    auto bind = [&context](Outcome (*call)(Context&, const Request&)) { return http::bind_call(context, call); };
+    auto bind = [&context](Outcome (*call)(Context&, const Request&)) {
+        return http::bind_call(context, call);
+    };
     router.add(Method::post, "/auth/avatar/upload-url", Access::signed_in, bind(upload_url_call));
     router.add(Method::post, "/auth/avatar/confirm", Access::signed_in, bind(confirm_call));
     router.add(Method::put, "/avatars/uploads/:ticket", Access::open, bind(upload_call));

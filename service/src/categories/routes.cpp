@@ -40,7 +40,8 @@ nlohmann::json category_json(const db::Row& row) {
 constexpr const char* k_select = "SELECT id, name, color FROM categories WHERE user_id = ? ";
 
 // The user's category with this id; 404 when there is none.
-std::expected<db::Row, ApiError> existing_category(db::Connection& conn, std::int64_t user_id, const std::string& id) {
+std::expected<db::Row, ApiError> existing_category(db::Connection& conn, std::int64_t user_id,
+                                                   const std::string& id) {
     auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {user_id, id}));
     if (!row)
         return std::unexpected(k_not_found);
@@ -76,8 +77,8 @@ std::expected<CategoryFields, ApiError> read_fields(const nlohmann::json& body, 
     return fields;
 }
 
-std::expected<bool, std::string> name_taken(db::Connection& conn, std::int64_t user_id, const std::string& name,
-                                            const std::string& except_id) {
+std::expected<bool, std::string> name_taken(db::Connection& conn, std::int64_t user_id,
+                                            const std::string& name, const std::string& except_id) {
     auto row = TRY(conn.query_one("SELECT 1 FROM categories WHERE user_id = ? AND name = ? AND id != ?",
                                   {user_id, name, except_id}));
     return row.has_value();
@@ -98,7 +99,8 @@ Outcome create_call(Context& context, const Request& request) {
         auto last = TRY(conn.query_one("SELECT COALESCE(MAX(position), -1) FROM categories WHERE user_id = ?",
                                        {request.user_id}));
         std::string id = crypto::random_id();
-        TRY(conn.execute("INSERT INTO categories(id, user_id, name, color, position, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+        TRY(conn.execute("INSERT INTO categories(id, user_id, name, color, position, created_at) VALUES (?, "
+                         "?, ?, ?, ?, ?)",
                          {id, request.user_id, *fields.name, fields.color.value_or(std::nullopt),
                           last->integer(0) + 1, now}));
         auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
@@ -118,8 +120,9 @@ Outcome patch_call(Context& context, const Request& request) {
                 return std::unexpected(k_duplicate);
             TRY(conn.execute("UPDATE categories SET name = ? WHERE user_id = ? AND id = ?",
                              {*fields.name, request.user_id, id}));
-            TRY(conn.execute("UPDATE tasks SET category = ?, updated_at = ? WHERE user_id = ? AND category = ?",
-                             {*fields.name, now, request.user_id, existing.text(1)}));
+            TRY(conn.execute(
+                "UPDATE tasks SET category = ?, updated_at = ? WHERE user_id = ? AND category = ?",
+                {*fields.name, now, request.user_id, existing.text(1)}));
         }
         if (fields.color)
             TRY(conn.execute("UPDATE categories SET color = ? WHERE user_id = ? AND id = ?",
@@ -134,8 +137,9 @@ Outcome delete_call(Context& context, const Request& request) {
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         const auto existing = TRY(existing_category(conn, request.user_id, id));
         TRY(conn.execute("DELETE FROM categories WHERE user_id = ? AND id = ?", {request.user_id, id}));
-        TRY(conn.execute("UPDATE tasks SET category = NULL, updated_at = ? WHERE user_id = ? AND category = ?",
-                         {now, request.user_id, existing.text(1)}));
+        TRY(conn.execute(
+            "UPDATE tasks SET category = NULL, updated_at = ? WHERE user_id = ? AND category = ?",
+            {now, request.user_id, existing.text(1)}));
         return http::no_content();
     });
 }
@@ -167,7 +171,9 @@ Outcome reorder_call(Context& context, const Request& request) {
 void add_category_routes(http::Router& router, Context& context) {
     using http::Access;
     using http::Method;
-    auto bind = [&context](Outcome (*call)(Context&, const Request&)) { return http::bind_call(context, call); };
+    auto bind = [&context](Outcome (*call)(Context&, const Request&)) {
+        return http::bind_call(context, call);
+    };
     router.add(Method::get, "/categories", Access::signed_in, bind(list_call));
     router.add(Method::post, "/categories", Access::signed_in, bind(create_call));
     router.add(Method::put, "/categories/reorder", Access::signed_in, bind(reorder_call));

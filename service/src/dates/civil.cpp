@@ -72,7 +72,8 @@ std::optional<Ymd> parse_ymd(std::string_view text) {
         return value;
     };
     auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month))
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 ||
+        *day > days_in_month(*year, *month))
         return std::nullopt;
     return Ymd{*year, *month, *day};
 }

@@ -10,8 +10,8 @@ namespace service::dates {
 // "2024-05-01T08:30:00.000Z": how the service writes every instant.
 std::string format_instant(std::int64_t instant_ms);
 
-// Reads an ISO 8601 date-time with seconds optional, a fraction of any length (kept to milliseconds) and a zone
-// of "Z", "+HH:MM", "+HHMM" or "+HH". Years 1000 to 9999 only: anything else is refused, not guessed.
+// Reads an ISO 8601 date-time with seconds optional, a fraction of any length (kept to milliseconds) and a
+// zone of "Z", "+HH:MM", "+HHMM" or "+HH". Years 1000 to 9999 only: anything else is refused, not guessed.
 std::optional<std::int64_t> parse_instant(std::string_view text);
 
 } // namespace service::dates

@@ -15,7 +15,9 @@ std::string sqlite_error(sqlite3* handle, std::string_view what) {
 
 } // namespace
 
-bool Row::is_null(int column) const { return std::holds_alternative<std::monostate>(m_values.at(column)); }
+bool Row::is_null(int column) const {
+    return std::holds_alternative<std::monostate>(m_values.at(column));
+}
 
 std::int64_t Row::integer(int column) const {
     const auto& value = m_values.at(column);
@@ -54,7 +56,8 @@ std::expected<sqlite3_stmt*, std::string> Connection::prepare(std::string_view s
     if (auto found = m_cache.find(key); found != m_cache.end()) {
         statement = found->second;
     } else {
-        if (sqlite3_prepare_v2(m_handle, key.c_str(), static_cast<int>(key.size()), &statement, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_handle, key.c_str(), static_cast<int>(key.size()), &statement, nullptr) !=
+            SQLITE_OK)
             return std::unexpected(sqlite_error(m_handle, "preparing statement failed"));
         m_cache.emplace(std::move(key), statement);
     }
@@ -69,7 +72,8 @@ std::expected<sqlite3_stmt*, std::string> Connection::prepare(std::string_view s
         } else if (auto* number = std::get_if<std::int64_t>(&value)) {
             rc = sqlite3_bind_int64(statement, index, *number);
         } else if (auto* text = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                                   SQLITE_TRANSIENT);
         } else if (auto* blob = std::get_if<Blob>(&value)) {
             rc = sqlite3_bind_blob(statement, index, blob->bytes.data(), static_cast<int>(blob->bytes.size()),
                                    SQLITE_TRANSIENT);
@@ -124,7 +128,8 @@ std::expected<Rows, std::string> Connection::run(std::string_view sql, std::init
     return rows;
 }
 
-std::expected<Rows, std::string> Connection::query(std::string_view sql, std::initializer_list<Param> params) {
+std::expected<Rows, std::string> Connection::query(std::string_view sql,
+                                                   std::initializer_list<Param> params) {
     return run(sql, params);
 }
 
@@ -138,7 +143,8 @@ std::expected<std::optional<Row>, std::string> Connection::query_one(std::string
     return std::optional<Row>(std::move(rows->front()));
 }
 
-std::expected<int, std::string> Connection::execute(std::string_view sql, std::initializer_list<Param> params) {
+std::expected<int, std::string> Connection::execute(std::string_view sql,
+                                                    std::initializer_list<Param> params) {
     auto rows = run(sql, params);
     if (!rows)
         return std::unexpected(rows.error());
@@ -156,21 +162,23 @@ std::expected<void, std::string> Connection::execute_script(std::string_view sql
     return {};
 }
 
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(m_handle); }
+std::int64_t Connection::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(m_handle);
+}
 
 std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::filesystem::path& path) {
     if (path.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
         if (ec)
-            return std::unexpected("creating database folder " + path.parent_path().string() + " failed: " +
-                                   ec.message());
+            return std::unexpected("creating database folder " + path.parent_path().string() +
+                                   " failed: " + ec.message());
     }
     sqlite3* handle = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
-        std::string message = "opening database " + path.string() + " failed: " +
-                              (handle ? sqlite3_errmsg(handle) : "out of memory");
+        std::string message = "opening database " + path.string() +
+                              " failed: " + (handle ? sqlite3_errmsg(handle) : "out of memory");
         sqlite3_close(handle);
         return std::unexpected(message);
     }
@@ -194,6 +202,8 @@ Database::~Database() {
     sqlite3_close(m_handle);
 }
 
-Connection Database::lock() { return Connection(m_handle, m_cache, std::unique_lock(m_mutex)); }
+Connection Database::lock() {
+    return Connection(m_handle, m_cache, std::unique_lock(m_mutex));
+}
 
 } // namespace service::db

@@ -67,12 +67,13 @@ class Row {
 
 using Rows = std::vector<Row>;
 
-// The open database, used by one caller at a time: `Database::lock` hands out a Connection that holds the lock.
+// The open database, used by one caller at a time: `Database::lock` hands out a Connection that holds the
+// lock.
 class Connection {
   public:
     std::expected<Rows, std::string> query(std::string_view sql, std::initializer_list<Param> params = {});
     std::expected<std::optional<Row>, std::string> query_one(std::string_view sql,
-                                                              std::initializer_list<Param> params = {});
+                                                             std::initializer_list<Param> params = {});
     // Runs a statement and answers the number of rows it changed.
     std::expected<int, std::string> execute(std::string_view sql, std::initializer_list<Param> params = {});
     // Runs several statements without parameters (schema scripts).
@@ -81,10 +82,12 @@ class Connection {
 
   private:
     friend class Database;
-    Connection(sqlite3* handle, std::unordered_map<std::string, sqlite3_stmt*>& cache, std::unique_lock<std::mutex> lock)
+    Connection(sqlite3* handle, std::unordered_map<std::string, sqlite3_stmt*>& cache,
+               std::unique_lock<std::mutex> lock)
         : m_handle(handle), m_cache(cache), m_lock(std::move(lock)) {}
 
-    std::expected<sqlite3_stmt*, std::string> prepare(std::string_view sql, std::initializer_list<Param> params);
+    std::expected<sqlite3_stmt*, std::string> prepare(std::string_view sql,
+                                                      std::initializer_list<Param> params);
     std::expected<Rows, std::string> run(std::string_view sql, std::initializer_list<Param> params);
 
     sqlite3* m_handle;
@@ -94,7 +97,8 @@ class Connection {
 
 class Database {
   public:
-    // Opens or creates the file (and its folder), switches on WAL and foreign keys, and brings the schema up to date.
+    // Opens or creates the file (and its folder), switches on WAL and foreign keys, and brings the schema up
+    // to date.
     static std::expected<std::unique_ptr<Database>, std::string> open(const std::filesystem::path& path);
     ~Database();
     Database(const Database&) = delete;
@@ -102,7 +106,8 @@ class Database {
 
     Connection lock();
 
-    // Runs `work` inside one transaction: committed when it returns a value, rolled back when it returns an error.
+    // Runs `work` inside one transaction: committed when it returns a value, rolled back when it returns an
+    // error.
     template <class F> auto transaction(F&& work) -> decltype(work(std::declval<Connection&>())) {
         Connection connection = lock();
         if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun)

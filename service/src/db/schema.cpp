@@ -6,8 +6,8 @@
 namespace service::db {
 namespace {
 
-// Steps are only ever appended: a database that ran step N never runs it again. Every table that holds a user's
-// rows references users(id) ON DELETE CASCADE, so deleting an account removes all of its data.
+// Steps are only ever appended: a database that ran step N never runs it again. Every table that holds a
+// user's rows references users(id) ON DELETE CASCADE, so deleting an account removes all of its data.
 constexpr std::array<std::string_view, 3> k_steps = {
     R"sql(
 CREATE TABLE users (
@@ -124,7 +124,8 @@ CREATE TABLE avatar_uploads (
     uploaded_at INTEGER
 );
 )sql",
-    // The latest occurrence a series has produced, so that a skipped (deleted) occurrence is never produced again.
+    // The latest occurrence a series has produced, so that a skipped (deleted) occurrence is never produced
+    // again.
     R"sql(
 ALTER TABLE task_series ADD COLUMN last_occurrence_at INTEGER NOT NULL DEFAULT 0;
 )sql",
@@ -196,8 +197,8 @@ std::expected<void, std::string> migrate(Connection& connection) {
         return std::unexpected("database schema version " + std::to_string(version) +
                                " is newer than this service knows");
     for (auto step = static_cast<std::size_t>(version); step < k_steps.size(); ++step) {
-        std::string script = "BEGIN;\n" + std::string(k_steps[step]) + "\nPRAGMA user_version = " +
-                             std::to_string(step + 1) + ";\nCOMMIT;";
+        std::string script = "BEGIN;\n" + std::string(k_steps[step]) +
+                             "\nPRAGMA user_version = " + std::to_string(step + 1) + ";\nCOMMIT;";
         if (auto applied = connection.execute_script(script); !applied) {
             (void)connection.execute_script("ROLLBACK;");
             return std::unexpected("schema step " + std::to_string(step + 1) + ": " + applied.error());

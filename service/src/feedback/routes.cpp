@@ -15,9 +15,12 @@ using http::Request;
 Outcome submit_call(Context& context, const Request& request) {
     auto body = TRY(http::parse_json_object(request));
     http::FieldReader reader(body);
-    auto content = reader.required_text("content", {.label = "反馈内容", .max_chars = 2000, .blank = http::Blank::refused});
-    auto contact = reader.text("contact", {.label = "联系方式", .max_chars = 200, .nullable = http::Nullable::yes});
-    auto platform = reader.text("platform", {.label = "平台", .max_chars = 32, .nullable = http::Nullable::yes});
+    auto content = reader.required_text(
+        "content", {.label = "反馈内容", .max_chars = 2000, .blank = http::Blank::refused});
+    auto contact =
+        reader.text("contact", {.label = "联系方式", .max_chars = 200, .nullable = http::Nullable::yes});
+    auto platform =
+        reader.text("platform", {.label = "平台", .max_chars = 32, .nullable = http::Nullable::yes});
     TRY(reader.result());
     std::optional<std::string> contact_text;
     if (contact.has_value() && !http::trim(contact.value).empty())
@@ -27,8 +30,9 @@ Outcome submit_call(Context& context, const Request& request) {
         platform_text = platform.value;
     std::int64_t now = context.now();
     auto conn = context.db.lock();
-    TRY(conn.execute("INSERT INTO feedback(user_id, content, contact, platform, created_at) VALUES (?, ?, ?, ?, ?)",
-                     {request.user_id, http::trim(content.value), contact_text, platform_text, now}));
+    TRY(conn.execute(
+        "INSERT INTO feedback(user_id, content, contact, platform, created_at) VALUES (?, ?, ?, ?, ?)",
+        {request.user_id, http::trim(content.value), contact_text, platform_text, now}));
     std::int64_t id = conn.last_insert_rowid();
     logging::info("feedback " + std::to_string(id) + " from account " + std::to_string(request.user_id));
     return http::json_reply(201, nlohmann::json{{"id", id}, {"createdAt", dates::format_instant(now)}});
@@ -37,7 +41,8 @@ Outcome submit_call(Context& context, const Request& request) {
 } // namespace
 
 void add_feedback_routes(http::Router& router, Context& context) {
-    router.add(http::Method::post, "/feedback", http::Access::signed_in, http::bind_call(context, submit_call));
+    router.add(http::Method::post, "/feedback", http::Access::signed_in,
+               http::bind_call(context, submit_call));
 }
 
 } // namespace service::feedback

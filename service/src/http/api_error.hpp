@@ -14,7 +14,8 @@ struct ApiError {
     std::string message;
     std::string detail;
 
-    ApiError(int status_code, std::string user_message) : status(status_code), message(std::move(user_message)) {}
+    ApiError(int status_code, std::string user_message)
+        : status(status_code), message(std::move(user_message)) {}
     ApiError(std::string internal_detail)
         : status(500), message("服务器内部错误，请稍后重试"), detail(std::move(internal_detail)) {}
 };

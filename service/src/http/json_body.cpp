@@ -119,7 +119,8 @@ Field<std::int64_t> FieldReader::integer(std::string_view key, std::string_view 
     // Whole numbers only; 25.0 is accepted as 25, 25.5 is not.
     std::optional<std::int64_t> number;
     if (value->is_number_integer()) {
-        if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        if (value->is_number_unsigned() &&
+            value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
             number = std::nullopt;
         else
             number = value->get<std::int64_t>();

@@ -55,10 +55,11 @@ class FieldReader {
     // Like text(), but the field must be present (and not null).
     Field<std::string> required_text(std::string_view key, const TextRule& rule);
     Field<bool> boolean(std::string_view key, std::string_view label);
-    Field<std::int64_t> integer(std::string_view key, std::string_view label, std::int64_t min, std::int64_t max,
-                                Nullable nullable = Nullable::no);
-    Field<std::vector<std::string>> text_list(std::string_view key, std::string_view label, std::size_t max_items,
-                                              std::size_t max_chars, Nullable nullable = Nullable::no);
+    Field<std::int64_t> integer(std::string_view key, std::string_view label, std::int64_t min,
+                                std::int64_t max, Nullable nullable = Nullable::no);
+    Field<std::vector<std::string>> text_list(std::string_view key, std::string_view label,
+                                              std::size_t max_items, std::size_t max_chars,
+                                              Nullable nullable = Nullable::no);
     Field<nlohmann::json> raw(std::string_view key) const;
 
     // Records a problem found by the caller (a cross-field rule); the first problem wins.

@@ -16,8 +16,8 @@ enum class Method { get, post, put, patch, del };
 struct Request {
     Method method = Method::get;
     std::string path;
-    std::vector<std::string> params;           // the ":name" and "*" parts of the matched route, in order
-    std::map<std::string, std::string> query;  // first value of each query parameter
+    std::vector<std::string> params;            // the ":name" and "*" parts of the matched route, in order
+    std::map<std::string, std::string> query;   // first value of each query parameter
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     std::int64_t user_id = 0; // the signed-in caller, set by the bearer guard on guarded routes

@@ -10,8 +10,8 @@ Reply json_reply(int status, const nlohmann::json& body) {
     Reply reply;
     reply.status = status;
     reply.content_type = "application/json; charset=utf-8";
-    // Replacement characters instead of an exception: stored text is always valid UTF-8, but a reply must never
-    // bring the service down.
+    // Replacement characters instead of an exception: stored text is always valid UTF-8, but a reply must
+    // never bring the service down.
     reply.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return reply;
 }

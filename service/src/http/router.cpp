@@ -29,7 +29,8 @@ std::optional<std::string_view> bearer_token(const Request& request) {
     if (value.size() <= scheme.size())
         return std::nullopt;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(value[i])) != std::tolower(static_cast<unsigned char>(scheme[i])))
+        if (std::tolower(static_cast<unsigned char>(value[i])) !=
+            std::tolower(static_cast<unsigned char>(scheme[i])))
             return std::nullopt;
     }
     return value.substr(scheme.size());

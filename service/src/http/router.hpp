@@ -16,8 +16,8 @@ namespace service::http {
 
 enum class Access { open, signed_in };
 
-// Where a route lives: API routes answer under both "/v1" and "/api/todo/v1" (the client's API root is either the
-// service origin or the origin followed by "/api/todo"); root routes answer at their own path only.
+// Where a route lives: API routes answer under both "/v1" and "/api/todo/v1" (the client's API root is either
+// the service origin or the origin followed by "/api/todo"); root routes answer at their own path only.
 enum class Mount { api, root };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -37,9 +37,10 @@ template <class C> Handler bind_call(C& context, Outcome (*call)(C&, const Reque
     return outcome_handler([&context, call](const Request& request) { return call(context, request); });
 }
 
-// Answers the user id that a bearer token belongs to, nothing for an unknown or expired token, or an error text
-// when the lookup itself failed.
-using TokenResolver = std::function<std::expected<std::optional<std::int64_t>, std::string>(std::string_view)>;
+// Answers the user id that a bearer token belongs to, nothing for an unknown or expired token, or an error
+// text when the lookup itself failed.
+using TokenResolver =
+    std::function<std::expected<std::optional<std::int64_t>, std::string>(std::string_view)>;
 
 class Router {
   public:
@@ -48,8 +49,8 @@ class Router {
     // `pattern` is relative to the API root for Mount::api ("/tasks/:id") and absolute for Mount::root.
     void add(Method method, std::string pattern, Access access, Handler handler, Mount mount = Mount::api);
 
-    // Finds the route, runs the bearer guard for guarded routes and calls the handler. Unknown paths answer 404,
-    // a known path with another method 405.
+    // Finds the route, runs the bearer guard for guarded routes and calls the handler. Unknown paths answer
+    // 404, a known path with another method 405.
     Reply dispatch(Request& request) const;
 
   private:

@@ -36,7 +36,8 @@ void write_reply(const Reply& reply, httplib::Response& response) {
         response.set_header(name, value);
     response.set_header("X-Content-Type-Options", "nosniff");
     if (!reply.body.empty() || !reply.content_type.empty())
-        response.set_content(reply.body, reply.content_type.empty() ? "application/octet-stream" : reply.content_type);
+        response.set_content(reply.body,
+                             reply.content_type.empty() ? "application/octet-stream" : reply.content_type);
 }
 
 std::string_view status_text(int status) {
@@ -81,7 +82,8 @@ Server::Server(const Router& router) : m_impl(std::make_unique<Impl>(router)) {
     auto& server = m_impl->server;
     Impl* impl = m_impl.get();
     server.set_payload_max_length(k_max_request_body);
-    // Headers and body go out in separate writes; without this, Nagle's algorithm and delayed ACKs add ~40 ms.
+    // Headers and body go out in separate writes; without this, Nagle's algorithm and delayed ACKs add ~40
+    // ms.
     server.set_tcp_nodelay(true);
     auto route = [impl](Method method) {
         return [impl, method](const httplib::Request& request, httplib::Response& response) {
@@ -108,20 +110,20 @@ Server::Server(const Router& router) : m_impl(std::make_unique<Impl>(router)) {
             write_reply(error_reply(response.status, status_text(response.status)), response);
         apply_cors(request, response);
     });
-    server.set_exception_handler([](const httplib::Request& request, httplib::Response& response,
-                                    std::exception_ptr error) {
-        std::string what = "unknown exception";
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        logging::error("request " + request.method + " " + request.path + " failed: " + what);
-        write_reply(error_reply(500, status_text(500)), response);
-        apply_cors(request, response);
-    });
+    server.set_exception_handler(
+        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
+            std::string what = "unknown exception";
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            logging::error("request " + request.method + " " + request.path + " failed: " + what);
+            write_reply(error_reply(500, status_text(500)), response);
+            apply_cors(request, response);
+        });
 }
 
 Server::~Server() = default;

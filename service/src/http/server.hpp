@@ -12,8 +12,8 @@ namespace service::http {
 // Request bodies larger than this are refused before they reach a handler (avatar pictures are the largest).
 inline constexpr std::size_t k_max_request_body = 6 * 1024 * 1024;
 
-// The HTTP layer: turns library requests into Requests for the router, answers CORS preflights and adds the CORS
-// headers for allowed origins.
+// The HTTP layer: turns library requests into Requests for the router, answers CORS preflights and adds the
+// CORS headers for allowed origins.
 class Server {
   public:
     explicit Server(const Router& router);

@@ -19,15 +19,21 @@ void write(std::string_view level, std::string_view message) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     std::lock_guard lock(g_mutex);
-    std::fprintf(stderr, "%s [tallyway_service] [%.*s] %.*s\n", stamp, static_cast<int>(level.size()), level.data(),
-                 static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s [tallyway_service] [%.*s] %.*s\n", stamp, static_cast<int>(level.size()),
+                 level.data(), static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
 }
 
 } // namespace
 
-void info(std::string_view message) { write("INFO", message); }
-void warn(std::string_view message) { write("WARN", message); }
-void error(std::string_view message) { write("ERROR", message); }
+void info(std::string_view message) {
+    write("INFO", message);
+}
+void warn(std::string_view message) {
+    write("WARN", message);
+}
+void error(std::string_view message) {
+    write("ERROR", message);
+}
 
 } // namespace service::logging

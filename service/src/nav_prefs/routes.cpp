@@ -31,24 +31,26 @@ nlohmann::json parse_list(const std::string& text) {
 
 Outcome get_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
-    auto row = TRY(conn.query_one("SELECT nav_order, hidden_keys, updated_at FROM nav_prefs WHERE user_id = ?",
-                                  {request.user_id}));
+    auto row = TRY(conn.query_one(
+        "SELECT nav_order, hidden_keys, updated_at FROM nav_prefs WHERE user_id = ?", {request.user_id}));
     if (!row)
         return http::json_reply(200, nlohmann::json{{"navOrder", nullptr},
                                                     {"hiddenKeys", nlohmann::json::array()},
                                                     {"updatedAt", nullptr}});
-    return http::json_reply(200, nlohmann::json{
-                                     {"navOrder", row->is_null(0) ? nlohmann::json(nullptr) : parse_list(row->text(0))},
-                                     {"hiddenKeys", parse_list(row->text(1))},
-                                     {"updatedAt", dates::format_instant(row->integer(2))},
-                                 });
+    return http::json_reply(
+        200, nlohmann::json{
+                 {"navOrder", row->is_null(0) ? nlohmann::json(nullptr) : parse_list(row->text(0))},
+                 {"hiddenKeys", parse_list(row->text(1))},
+                 {"updatedAt", dates::format_instant(row->integer(2))},
+             });
 }
 
 Outcome put_call(Context& context, const Request& request) {
     auto body = TRY(http::parse_json_object(request));
     http::FieldReader reader(body);
     auto order = reader.text_list("navOrder", "navOrder", k_max_keys, k_max_key_chars, http::Nullable::yes);
-    auto hidden = reader.text_list("hiddenKeys", "hiddenKeys", k_max_keys, k_max_key_chars, http::Nullable::yes);
+    auto hidden =
+        reader.text_list("hiddenKeys", "hiddenKeys", k_max_keys, k_max_key_chars, http::Nullable::yes);
     for (const auto* list : {&order.value, &hidden.value}) {
         if (!std::all_of(list->begin(), list->end(), is_key))
             reader.fail("侧边栏设置格式不正确");
@@ -61,10 +63,11 @@ Outcome put_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
     {
         auto conn = context.db.lock();
-        TRY(conn.execute("INSERT INTO nav_prefs(user_id, nav_order, hidden_keys, updated_at) VALUES (?, ?, ?, ?) "
-                         "ON CONFLICT(user_id) DO UPDATE SET nav_order = excluded.nav_order, "
-                         "hidden_keys = excluded.hidden_keys, updated_at = excluded.updated_at",
-                         {request.user_id, order_text, hidden_text, now}));
+        TRY(conn.execute(
+            "INSERT INTO nav_prefs(user_id, nav_order, hidden_keys, updated_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT(user_id) DO UPDATE SET nav_order = excluded.nav_order, "
+            "hidden_keys = excluded.hidden_keys, updated_at = excluded.updated_at",
+            {request.user_id, order_text, hidden_text, now}));
     }
     return get_call(context, request);
 }
@@ -80,7 +83,9 @@ Outcome delete_call(Context& context, const Request& request) {
 void add_nav_prefs_routes(http::Router& router, Context& context) {
     using http::Access;
     using http::Method;
-    auto bind = [&context](Outcome (*call)(Context&, const Request&)) { return http::bind_call(context, call); };
+    auto bind = [&context](Outcome (*call)(Context&, const Request&)) {
+        return http::bind_call(context, call);
+    };
     router.add(Method::get, "/users/me/nav-prefs", Access::signed_in, bind(get_call));
     router.add(Method::put, "/users/me/nav-prefs", Access::signed_in, bind(put_call));
     router.add(Method::del, "/users/me/nav-prefs", Access::signed_in, bind(delete_call));

@@ -32,7 +32,8 @@ nlohmann::json session_json(const db::Row& row) {
         {"plannedDurationSec", row.integer(2)},
         {"taskId", row.is_null(3) ? nlohmann::json(nullptr) : nlohmann::json(row.text(3))},
         {"status", row.text(4)},
-        {"endedAt", row.is_null(5) ? nlohmann::json(nullptr) : nlohmann::json(dates::format_instant(row.integer(5)))},
+        {"endedAt",
+         row.is_null(5) ? nlohmann::json(nullptr) : nlohmann::json(dates::format_instant(row.integer(5)))},
         {"actualDurationSec", optional_integer(6)},
     };
 }
@@ -43,7 +44,8 @@ Outcome start_call(Context& context, const Request& request) {
     auto planned = reader.integer("plannedDurationSec", "计划时长", 1, k_max_duration_sec);
     if (!planned.present())
         reader.fail("计划时长不能为空");
-    auto task_id = reader.text("taskId", {.label = "关联任务", .max_chars = 64, .nullable = http::Nullable::yes});
+    auto task_id =
+        reader.text("taskId", {.label = "关联任务", .max_chars = 64, .nullable = http::Nullable::yes});
     TRY(reader.result());
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
@@ -51,14 +53,16 @@ Outcome start_call(Context& context, const Request& request) {
             return std::unexpected(ApiError(409, "已有进行中的番茄钟"));
         std::optional<std::string> linked;
         if (task_id.has_value()) {
-            if (!TRY(conn.query_one("SELECT 1 FROM tasks WHERE user_id = ? AND id = ?", {request.user_id, task_id.value})))
+            if (!TRY(conn.query_one("SELECT 1 FROM tasks WHERE user_id = ? AND id = ?",
+                                    {request.user_id, task_id.value})))
                 return std::unexpected(ApiError(400, "关联的任务不存在"));
             linked = task_id.value;
         }
         std::string id = crypto::random_id();
-        TRY(conn.execute("INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, started_at) "
-                         "VALUES (?, ?, ?, ?, 'running', ?)",
-                         {id, request.user_id, linked, planned.value, now}));
+        TRY(conn.execute(
+            "INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, started_at) "
+            "VALUES (?, ?, ?, ?, 'running', ?)",
+            {id, request.user_id, linked, planned.value, now}));
         auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
         return http::json_reply(201, session_json(*row));
     });
@@ -84,7 +88,8 @@ Outcome finish_call(Context& context, const Request& request) {
     TRY(reader.result());
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto session = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, request.param(0)}));
+        auto session =
+            TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, request.param(0)}));
         if (!session)
             return std::unexpected(ApiError(404, "番茄钟不存在"));
         if (session->text(4) != "running")
@@ -92,7 +97,8 @@ Outcome finish_call(Context& context, const Request& request) {
         TRY(conn.execute("UPDATE pomodoro_sessions SET status = ?, ended_at = ?, actual_duration_sec = ? "
                          "WHERE user_id = ? AND id = ?",
                          {status.value, now, actual.value, request.user_id, request.param(0)}));
-        auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, request.param(0)}));
+        auto row =
+            TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, request.param(0)}));
         return http::json_reply(200, session_json(*row));
     });
 }
@@ -111,11 +117,11 @@ Outcome today_call(Context& context, const Request& request) {
     std::int64_t start = dates::local_day_start(day, offset);
     std::int64_t end = dates::local_day_start(day + 1, offset);
     auto conn = context.db.lock();
-    auto row = TRY(conn.query_one(
-        "SELECT COUNT(*), COALESCE(SUM(status = 'completed'), 0), "
-        "COALESCE(SUM(CASE WHEN status = 'completed' THEN actual_duration_sec ELSE 0 END), 0) "
-        "FROM pomodoro_sessions WHERE user_id = ? AND started_at >= ? AND started_at < ?",
-        {request.user_id, start, end}));
+    auto row = TRY(
+        conn.query_one("SELECT COUNT(*), COALESCE(SUM(status = 'completed'), 0), "
+                       "COALESCE(SUM(CASE WHEN status = 'completed' THEN actual_duration_sec ELSE 0 END), 0) "
+                       "FROM pomodoro_sessions WHERE user_id = ? AND started_at >= ? AND started_at < ?",
+                       {request.user_id, start, end}));
     return http::json_reply(200, nlohmann::json{
                                      {"started", row->integer(0)},
                                      {"completed", row->integer(1)},
@@ -128,7 +134,9 @@ Outcome today_call(Context& context, const Request& request) {
 void add_pomodoro_routes(http::Router& router, Context& context) {
     using http::Access;
     using http::Method;
-    auto bind = [&context](Outcome (*call)(Context&, const Request&)) { return http::bind_call(context, call); };
+    auto bind = [&context](Outcome (*call)(Context&, const Request&)) {
+        return http::bind_call(context, call);
+    };
     router.add(Method::post, "/pomodoro/sessions", Access::signed_in, bind(start_call));
     router.add(Method::get, "/pomodoro/sessions/running", Access::signed_in, bind(running_call));
     router.add(Method::get, "/pomodoro/sessions/today", Access::signed_in, bind(today_call));

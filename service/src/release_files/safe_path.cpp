@@ -4,7 +4,8 @@
 
 namespace service::release_files {
 
-std::optional<std::filesystem::path> resolve_inside(const std::filesystem::path& root, std::string_view relative) {
+std::optional<std::filesystem::path> resolve_inside(const std::filesystem::path& root,
+                                                    std::string_view relative) {
     if (relative.empty() || relative.size() > 1024 || relative.find('\\') != std::string_view::npos ||
         relative.find('\0') != std::string_view::npos)
         return std::nullopt;
@@ -27,7 +28,8 @@ std::optional<std::filesystem::path> resolve_inside(const std::filesystem::path&
     std::filesystem::path real_file = std::filesystem::canonical(joined, ec);
     if (ec)
         return std::nullopt;
-    auto [root_end, file_it] = std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
+    auto [root_end, file_it] =
+        std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end());
     if (root_end != real_root.end() || file_it == real_file.end())
         return std::nullopt;
     if (!std::filesystem::is_regular_file(real_file, ec))

@@ -17,9 +17,12 @@ std::optional<std::int64_t> parse_integer(const std::string& text) {
 
 std::optional<DatePreset> preset_from(const std::string& text) {
     static const std::map<std::string, DatePreset> presets = {
-        {"all", DatePreset::all},           {"today", DatePreset::today},
-        {"yesterday", DatePreset::yesterday}, {"this_week", DatePreset::this_week},
-        {"this_month", DatePreset::this_month}, {"custom", DatePreset::custom},
+        {"all", DatePreset::all},
+        {"today", DatePreset::today},
+        {"yesterday", DatePreset::yesterday},
+        {"this_week", DatePreset::this_week},
+        {"this_month", DatePreset::this_month},
+        {"custom", DatePreset::custom},
     };
     auto found = presets.find(text);
     return found == presets.end() ? std::nullopt : std::optional(found->second);
@@ -27,8 +30,8 @@ std::optional<DatePreset> preset_from(const std::string& text) {
 
 } // namespace
 
-std::expected<CompletedQuery, std::string> parse_completed_query(const std::map<std::string, std::string>& query,
-                                                                 int default_offset) {
+std::expected<CompletedQuery, std::string>
+parse_completed_query(const std::map<std::string, std::string>& query, int default_offset) {
     CompletedQuery parsed;
     parsed.tz_offset_minutes = default_offset;
     auto get = [&](const char* name) -> const std::string* {
@@ -76,7 +79,8 @@ std::expected<CompletedQuery, std::string> parse_completed_query(const std::map<
     return parsed;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> preset_range(const CompletedQuery& query, std::int64_t now) {
+std::optional<std::pair<std::int64_t, std::int64_t>> preset_range(const CompletedQuery& query,
+                                                                  std::int64_t now) {
     int offset = query.tz_offset_minutes;
     std::int64_t today = dates::local_day(now, offset);
     std::int64_t first = 0;
@@ -112,7 +116,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> preset_range(const Complete
     return std::pair{dates::local_day_start(first, offset), dates::local_day_start(last, offset)};
 }
 
-std::string encode_cursor(const Cursor& cursor) { return std::to_string(cursor.completed_at) + "." + cursor.id; }
+std::string encode_cursor(const Cursor& cursor) {
+    return std::to_string(cursor.completed_at) + "." + cursor.id;
+}
 
 std::optional<Cursor> decode_cursor(const std::string& text) {
     auto dot = text.find('.');
@@ -120,8 +126,9 @@ std::optional<Cursor> decode_cursor(const std::string& text) {
         return std::nullopt;
     auto instant = parse_integer(text.substr(0, dot));
     std::string id = text.substr(dot + 1);
-    bool id_ok = !id.empty() && id.size() <= 64 &&
-                 std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+    bool id_ok = !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-';
+    });
     if (!instant || !id_ok)
         return std::nullopt;
     return Cursor{*instant, id};

@@ -9,7 +9,8 @@
 #include <string>
 #include <utility>
 
-// The completed-task page: its query parameters, the local-day range a date preset stands for, and the cursor.
+// The completed-task page: its query parameters, the local-day range a date preset stands for, and the
+// cursor.
 namespace service::tasks {
 
 inline constexpr const char* k_uncategorized = "__uncategorized__";
@@ -37,13 +38,15 @@ struct CompletedQuery {
 
 inline constexpr int k_max_page = 100;
 
-// Reads the query parameters; `default_offset` applies when tzOffsetMinutes is absent. Errors are Chinese texts.
-std::expected<CompletedQuery, std::string> parse_completed_query(const std::map<std::string, std::string>& query,
-                                                                 int default_offset);
+// Reads the query parameters; `default_offset` applies when tzOffsetMinutes is absent. Errors are Chinese
+// texts.
+std::expected<CompletedQuery, std::string>
+parse_completed_query(const std::map<std::string, std::string>& query, int default_offset);
 
-// [start, end) in UTC milliseconds for the preset around `now`, or nothing when no date filter applies ("all",
-// or "custom" without a date). Weeks start on Monday.
-std::optional<std::pair<std::int64_t, std::int64_t>> preset_range(const CompletedQuery& query, std::int64_t now);
+// [start, end) in UTC milliseconds for the preset around `now`, or nothing when no date filter applies
+// ("all", or "custom" without a date). Weeks start on Monday.
+std::optional<std::pair<std::int64_t, std::int64_t>> preset_range(const CompletedQuery& query,
+                                                                  std::int64_t now);
 
 std::string encode_cursor(const Cursor& cursor);
 std::optional<Cursor> decode_cursor(const std::string& text);

@@ -152,7 +152,8 @@ std::string rule_summary(const Rule& rule) {
         break;
     }
     case Frequency::monthly:
-        text = (rule.interval == 1 ? "每月 " : "每" + every + "个月 ") + std::to_string(rule.month_day) + " 日";
+        text =
+            (rule.interval == 1 ? "每月 " : "每" + every + "个月 ") + std::to_string(rule.month_day) + " 日";
         break;
     }
     if (rule.until)

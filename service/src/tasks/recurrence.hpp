@@ -33,8 +33,8 @@ struct Rule {
     bool operator==(const Rule&) const = default;
 };
 
-// Reads a rule sent by a caller; missing weekdays, day of month and zone are taken from the first occurrence and
-// the default offset. Errors are Chinese texts for the caller.
+// Reads a rule sent by a caller; missing weekdays, day of month and zone are taken from the first occurrence
+// and the default offset. Errors are Chinese texts for the caller.
 std::expected<Rule, std::string> parse_rule(const nlohmann::json& value, std::int64_t first_occurrence_ms,
                                             int default_offset_minutes);
 

@@ -36,7 +36,8 @@ struct TaskFields {
 std::expected<TaskFields, ApiError> read_task_fields(const nlohmann::json& body, bool title_required) {
     http::FieldReader reader(body);
     TaskFields fields;
-    fields.title = title_required ? reader.required_text("title", k_title_rule) : reader.text("title", k_title_rule);
+    fields.title =
+        title_required ? reader.required_text("title", k_title_rule) : reader.text("title", k_title_rule);
     fields.due_text = reader.text("dueAt", k_due_rule);
     fields.note = reader.text("note", k_note_rule);
     fields.category = reader.text("category", k_category_rule);
@@ -108,7 +109,8 @@ Outcome patch_call(Context& context, const Request& request) {
     if (fields.completed.has_value())
         patch.completed = fields.completed.value;
     if (fields.quadrant.present())
-        patch.quadrant = fields.quadrant.has_value() ? fields.quadrant.value : std::string(k_default_quadrant);
+        patch.quadrant =
+            fields.quadrant.has_value() ? fields.quadrant.value : std::string(k_default_quadrant);
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         auto task = TRY(update_task(conn, request.user_id, request.param(0), patch, now));
@@ -121,7 +123,8 @@ Outcome patch_call(Context& context, const Request& request) {
 Outcome delete_call(Context& context, const Request& request) {
     auto body = TRY(http::parse_json_object(request, http::EmptyBody::as_empty_object));
     http::FieldReader reader(body);
-    auto scope_field = reader.text("scope", {.label = "删除范围", .max_chars = 32, .nullable = http::Nullable::yes});
+    auto scope_field =
+        reader.text("scope", {.label = "删除范围", .max_chars = 32, .nullable = http::Nullable::yes});
     TRY(reader.result());
     DeleteScope scope = DeleteScope::occurrence;
     if (scope_field.has_value()) {
@@ -144,11 +147,12 @@ Outcome complete_call(Context& context, const Request& request) {
         auto completion = TRY(complete_task(conn, request.user_id, request.param(0), now));
         if (!completion)
             return std::unexpected(k_not_found);
-        return http::json_reply(200, nlohmann::json{
-                                         {"task", task_json(completion->task)},
-                                         {"nextTask", completion->next_task ? task_json(*completion->next_task)
-                                                                            : nlohmann::json(nullptr)},
-                                     });
+        return http::json_reply(200,
+                                nlohmann::json{
+                                    {"task", task_json(completion->task)},
+                                    {"nextTask", completion->next_task ? task_json(*completion->next_task)
+                                                                       : nlohmann::json(nullptr)},
+                                });
     });
 }
 
@@ -174,7 +178,9 @@ Outcome completed_call(Context& context, const Request& request) {
 void add_task_routes(http::Router& router, Context& context) {
     using http::Access;
     using http::Method;
-    auto bind = [&context](Outcome (*call)(Context&, const Request&)) { return http::bind_call(context, call); };
+    auto bind = [&context](Outcome (*call)(Context&, const Request&)) {
+        return http::bind_call(context, call);
+    };
     router.add(Method::get, "/tasks", Access::signed_in, bind(list_call));
     router.add(Method::post, "/tasks", Access::signed_in, bind(create_call));
     router.add(Method::get, "/tasks/completed", Access::signed_in, bind(completed_call));

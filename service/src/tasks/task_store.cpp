@@ -16,9 +16,10 @@ constexpr std::array<std::string_view, 4> k_quadrants = {"important_urgent", "im
 // A series can be far ahead of an occurrence (many skipped days); stepping through is bounded all the same.
 constexpr int k_max_skip_steps = 10000;
 
-const std::string k_select = "SELECT t.id, t.title, t.due_at, t.note, t.category, t.completed, t.completed_at, "
-                             "t.quadrant, t.series_id, t.occurrence_at, t.created_at, t.updated_at, s.rule "
-                             "FROM tasks t LEFT JOIN task_series s ON s.id = t.series_id ";
+const std::string k_select =
+    "SELECT t.id, t.title, t.due_at, t.note, t.category, t.completed, t.completed_at, "
+    "t.quadrant, t.series_id, t.occurrence_at, t.created_at, t.updated_at, s.rule "
+    "FROM tasks t LEFT JOIN task_series s ON s.id = t.series_id ";
 
 std::optional<Rule> stored_rule(const std::optional<std::string>& text) {
     if (!text)
@@ -80,10 +81,11 @@ std::expected<Task, std::string> load(db::Connection& conn, std::int64_t user_id
 std::expected<Task, std::string> add_occurrence(db::Connection& conn, std::int64_t user_id, const Task& from,
                                                 std::int64_t occurrence_at, std::int64_t now) {
     std::string id = crypto::random_id();
-    TRY(conn.execute("INSERT INTO tasks(id, user_id, title, due_at, note, category, completed, quadrant, series_id, "
-                     "occurrence_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)",
-                     {id, user_id, from.title, occurrence_at, from.note, from.category, from.quadrant, from.series_id,
-                      occurrence_at, now, now}));
+    TRY(conn.execute(
+        "INSERT INTO tasks(id, user_id, title, due_at, note, category, completed, quadrant, series_id, "
+        "occurrence_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)",
+        {id, user_id, from.title, occurrence_at, from.note, from.category, from.quadrant, from.series_id,
+         occurrence_at, now, now}));
     TRY(conn.execute("UPDATE task_series SET last_occurrence_at = MAX(last_occurrence_at, ?) WHERE id = ?",
                      {occurrence_at, from.series_id}));
     return load(conn, user_id, id);
@@ -101,7 +103,8 @@ std::expected<std::optional<Task>, std::string> advance_series(db::Connection& c
                                    {user_id, *task.series_id, from}));
     if (open)
         return std::optional(task_from_row(*open));
-    auto horizon_row = TRY(conn.query_one("SELECT last_occurrence_at FROM task_series WHERE id = ?", {*task.series_id}));
+    auto horizon_row =
+        TRY(conn.query_one("SELECT last_occurrence_at FROM task_series WHERE id = ?", {*task.series_id}));
     std::int64_t horizon = horizon_row ? horizon_row->integer(0) : 0;
     std::optional<std::int64_t> candidate = next_occurrence(*task.rule, from);
     for (int step = 0; candidate && *candidate <= horizon && step < k_max_skip_steps; ++step)
@@ -141,7 +144,8 @@ nlohmann::json task_json(const Task& task) {
 }
 
 std::expected<std::vector<Task>, std::string> list_tasks(db::Connection& conn, std::int64_t user_id) {
-    auto rows = TRY(conn.query(k_select + "WHERE t.user_id = ? ORDER BY t.created_at DESC, t.id DESC", {user_id}));
+    auto rows =
+        TRY(conn.query(k_select + "WHERE t.user_id = ? ORDER BY t.created_at DESC, t.id DESC", {user_id}));
     return tasks_from_rows(rows);
 }
 
@@ -164,11 +168,12 @@ TaskResult create_task(db::Connection& conn, std::int64_t user_id, const NewTask
                          {*series_id, user_id, rule_json(*input.rule).dump(), now, *input.due_at}));
     }
     std::string id = crypto::random_id();
-    TRY(conn.execute("INSERT INTO tasks(id, user_id, title, due_at, note, category, completed, completed_at, quadrant, "
-                     "series_id, occurrence_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {id, user_id, input.title, input.due_at, input.note, normalized_category(input.category),
-                      input.completed, input.completed ? std::optional<std::int64_t>(now) : std::nullopt,
-                      input.quadrant, series_id, series_id ? input.due_at : std::nullopt, now, now}));
+    TRY(conn.execute(
+        "INSERT INTO tasks(id, user_id, title, due_at, note, category, completed, completed_at, quadrant, "
+        "series_id, occurrence_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, user_id, input.title, input.due_at, input.note, normalized_category(input.category),
+         input.completed, input.completed ? std::optional<std::int64_t>(now) : std::nullopt, input.quadrant,
+         series_id, series_id ? input.due_at : std::nullopt, now, now}));
     return TRY(load(conn, user_id, id));
 }
 
@@ -193,30 +198,32 @@ std::expected<std::optional<Task>, http::ApiError> update_task(db::Connection& c
         task.completed = *patch.completed;
         task.completed_at = task.completed ? std::optional<std::int64_t>(now) : std::nullopt;
     }
-    TRY(conn.execute("UPDATE tasks SET title = ?, due_at = ?, note = ?, category = ?, completed = ?, completed_at = ?, "
-                     "quadrant = ?, updated_at = ? WHERE user_id = ? AND id = ?",
-                     {task.title, task.due_at, task.note, task.category, task.completed, task.completed_at,
-                      task.quadrant, now, user_id, id}));
+    TRY(conn.execute(
+        "UPDATE tasks SET title = ?, due_at = ?, note = ?, category = ?, completed = ?, completed_at = ?, "
+        "quadrant = ?, updated_at = ? WHERE user_id = ? AND id = ?",
+        {task.title, task.due_at, task.note, task.category, task.completed, task.completed_at, task.quadrant,
+         now, user_id, id}));
     return std::optional(TRY(load(conn, user_id, id)));
 }
 
-std::expected<std::optional<Completion>, http::ApiError> complete_task(db::Connection& conn, std::int64_t user_id,
-                                                                       const std::string& id, std::int64_t now) {
+std::expected<std::optional<Completion>, http::ApiError>
+complete_task(db::Connection& conn, std::int64_t user_id, const std::string& id, std::int64_t now) {
     auto existing = TRY(find_task(conn, user_id, id));
     if (!existing)
         return std::optional<Completion>{};
     // Completing twice changes nothing and produces no further occurrence.
     if (existing->completed)
         return std::optional(Completion{*existing, std::nullopt});
-    TRY(conn.execute("UPDATE tasks SET completed = 1, completed_at = ?, updated_at = ? WHERE user_id = ? AND id = ?",
-                     {now, now, user_id, id}));
+    TRY(conn.execute(
+        "UPDATE tasks SET completed = 1, completed_at = ?, updated_at = ? WHERE user_id = ? AND id = ?",
+        {now, now, user_id, id}));
     Task task = TRY(load(conn, user_id, id));
     auto next = TRY(advance_series(conn, user_id, task, now));
     return std::optional(Completion{std::move(task), std::move(next)});
 }
 
-std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64_t user_id, const std::string& id,
-                                                DeleteScope scope, std::int64_t now) {
+std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64_t user_id,
+                                                const std::string& id, DeleteScope scope, std::int64_t now) {
     auto existing = TRY(find_task(conn, user_id, id));
     if (!existing)
         return false;
@@ -226,16 +233,18 @@ std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64
         return true;
     }
     if (scope == DeleteScope::series) {
-        TRY(conn.execute("DELETE FROM tasks WHERE user_id = ? AND (id = ? OR (series_id = ? AND completed = 0))",
-                         {user_id, id, *task.series_id}));
+        TRY(conn.execute(
+            "DELETE FROM tasks WHERE user_id = ? AND (id = ? OR (series_id = ? AND completed = 0))",
+            {user_id, id, *task.series_id}));
         TRY(conn.execute("DELETE FROM task_series WHERE user_id = ? AND id = ?", {user_id, *task.series_id}));
         return true;
     }
     TRY(conn.execute("DELETE FROM tasks WHERE user_id = ? AND id = ?", {user_id, id}));
     // Skipping the open occurrence of a series moves it on to the next one, unless another is still open.
     if (!task.completed) {
-        auto open = TRY(conn.query_one("SELECT 1 FROM tasks WHERE user_id = ? AND series_id = ? AND completed = 0",
-                                       {user_id, *task.series_id}));
+        auto open =
+            TRY(conn.query_one("SELECT 1 FROM tasks WHERE user_id = ? AND series_id = ? AND completed = 0",
+                               {user_id, *task.series_id}));
         if (!open)
             TRY(advance_series(conn, user_id, task, now));
     }

@@ -83,14 +83,14 @@ TaskResult create_task(db::Connection& conn, std::int64_t user_id, const NewTask
 std::expected<std::optional<Task>, http::ApiError> update_task(db::Connection& conn, std::int64_t user_id,
                                                                const std::string& id, const TaskPatch& patch,
                                                                std::int64_t now);
-// Marks the task done. For an occurrence of a series it also answers the series' next open occurrence, creating
-// it when needed; occurrences that were deleted are skipped, never produced again.
-std::expected<std::optional<Completion>, http::ApiError> complete_task(db::Connection& conn, std::int64_t user_id,
-                                                                       const std::string& id, std::int64_t now);
+// Marks the task done. For an occurrence of a series it also answers the series' next open occurrence,
+// creating it when needed; occurrences that were deleted are skipped, never produced again.
+std::expected<std::optional<Completion>, http::ApiError>
+complete_task(db::Connection& conn, std::int64_t user_id, const std::string& id, std::int64_t now);
 // "occurrence" removes one task (a series goes on with its next occurrence); "series" ends the repetition and
 // removes its open occurrences, keeping completed ones. Answers false when the user has no such task.
-std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64_t user_id, const std::string& id,
-                                                DeleteScope scope, std::int64_t now);
+std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64_t user_id,
+                                                const std::string& id, DeleteScope scope, std::int64_t now);
 std::expected<CompletedPage, std::string> completed_page(db::Connection& conn, std::int64_t user_id,
                                                          const CompletedQuery& query, std::int64_t now);
 

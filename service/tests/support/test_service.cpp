@@ -114,10 +114,12 @@ Response TestService::send_raw(const std::string& method, const std::string& pat
 
 Account register_account(TestService& service, const std::string& email, const std::string& password) {
     Account account{email, password, {}, {}, 0};
-    auto sent = service.send("POST", "/v1/auth/email/send-code", nlohmann::json{{"email", email}, {"purpose", "register"}});
+    auto sent = service.send("POST", "/v1/auth/email/send-code",
+                             nlohmann::json{{"email", email}, {"purpose", "register"}});
     EXPECT_EQ(sent.status, 200) << sent.body;
-    auto registered = service.send("POST", "/v1/auth/register",
-                                   nlohmann::json{{"email", email}, {"password", password}, {"code", k_test_code}});
+    auto registered =
+        service.send("POST", "/v1/auth/register",
+                     nlohmann::json{{"email", email}, {"password", password}, {"code", k_test_code}});
     EXPECT_EQ(registered.status, 200) << registered.body;
     if (registered.status != 200)
         return account;

@@ -29,7 +29,8 @@ class TempDir {
 // A clock the test moves by hand; starts at a fixed instant so no test depends on when it runs.
 class ManualClock {
   public:
-    explicit ManualClock(std::int64_t start_ms) : m_now(std::make_shared<std::atomic<std::int64_t>>(start_ms)) {}
+    explicit ManualClock(std::int64_t start_ms)
+        : m_now(std::make_shared<std::atomic<std::int64_t>>(start_ms)) {}
     Clock clock() const {
         auto now = m_now;
         return [now] { return now->load(); };
@@ -48,7 +49,9 @@ struct Response {
     std::string body;
     std::map<std::string, std::string> headers;
 
-    std::string error() const { return json.is_object() && json.contains("error") ? json["error"].get<std::string>() : ""; }
+    std::string error() const {
+        return json.is_object() && json.contains("error") ? json["error"].get<std::string>() : "";
+    }
 };
 
 inline constexpr const char* k_test_code = "246810";
@@ -70,8 +73,9 @@ class TestService {
 
     Response get(const std::string& path, const std::string& token = {},
                  const std::map<std::string, std::string>& headers = {});
-    Response send(const std::string& method, const std::string& path, const std::optional<nlohmann::json>& body,
-                  const std::string& token = {}, const std::map<std::string, std::string>& headers = {});
+    Response send(const std::string& method, const std::string& path,
+                  const std::optional<nlohmann::json>& body, const std::string& token = {},
+                  const std::map<std::string, std::string>& headers = {});
     // Sends a body as given (for malformed input), with the given content type.
     Response send_raw(const std::string& method, const std::string& path, const std::string& body,
                       const std::string& content_type, const std::string& token = {});

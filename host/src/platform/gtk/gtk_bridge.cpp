@@ -93,8 +93,8 @@ std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::
         return std::unexpected("the page is not part of the app; event " + event + " not sent");
     }
     const auto script = TRY(event_script(event, payload_json));
-    webkit_web_view_evaluate_javascript(impl.web_view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(impl.web_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
     return {};
 }
 
