@@ -2,6 +2,7 @@
 // it stands. Every screen and dialog a test visits is audited; any violation fails the test.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { theme } from 'antd';
 import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { appPalette } from '../../src/lib/app/ui/appPalette';
@@ -22,8 +23,10 @@ function over(colour: string, base: string): string {
     .join('')}`;
 }
 
-/** The shade the UI kit derives from the brand colour for a hovered control. */
-const BRAND_HOVER = '#29cf74';
+// The shades the UI kit derives from the palette for hovered and pressed controls belong to the palette too.
+const kit = theme.getDesignToken({ token: { colorPrimary: appPalette.brand, colorError: appPalette.danger } });
+const brandShades = [appPalette.brand, kit.colorPrimaryHover, kit.colorPrimaryActive];
+const dangerShades = [appPalette.danger, kit.colorErrorHover, kit.colorErrorActive];
 
 /**
  * The product palette's own colour pairs that fall short of the contrast ratio: the palette stays as the
@@ -32,19 +35,18 @@ const BRAND_HOVER = '#29cf74';
  */
 const PALETTE_CONTRAST_PAIRS: ReadonlySet<string> = new Set(
   [
-    // brand green as text on its muted background, on white, and white on brand (primary buttons)
+    // brand green as text on its muted background
     [appPalette.brand, over(appPalette.brandMuted, appPalette.surfaceCard)],
     [appPalette.brand, over(appPalette.brandMuted, appPalette.surfaceList)],
-    [appPalette.brand, appPalette.surfaceCard],
-    [BRAND_HOVER, appPalette.surfaceCard],
-    [appPalette.surfaceCard, appPalette.brand],
-    [appPalette.surfaceCard, BRAND_HOVER],
+    // brand and danger controls: white on the colour (filled buttons, banners), the colour on white
+    ...[...brandShades, ...dangerShades].flatMap((shade) => [
+      [appPalette.surfaceCard, shade],
+      [shade, appPalette.surfaceCard],
+    ]),
     // secondary text on every surface
     [appPalette.textSecondary, appPalette.surfaceCard],
     [appPalette.textSecondary, appPalette.surfaceList],
     [appPalette.textSecondary, appPalette.surfaceChat],
-    // error texts
-    [appPalette.danger, appPalette.surfaceCard],
   ].map(([fg, bg]) => `${fg.toLowerCase()} on ${bg.toLowerCase()}`),
 );
 
