@@ -20,7 +20,7 @@ function layerRule(layer, forbidden) {
 }
 
 export default tseslint.config(
-  { ignores: ['dist', 'node_modules'] },
+  { ignores: ['dist', '.e2e-*'] },
   js.configs.recommended,
   tseslint.configs.recommended,
   {
