@@ -84,7 +84,12 @@ void watch_text(WebKitWebView* view, HookState& hooks) {
                                                 new std::shared_ptr<TextWatch>(timer->watch));
             return G_SOURCE_CONTINUE;
         },
-        new Timer{view, hooks.text_watch}, [](gpointer data) { delete static_cast<Timer*>(data); });
+        new Timer{WEBKIT_WEB_VIEW(g_object_ref(view)), hooks.text_watch},
+        [](gpointer data) {
+            auto* timer = static_cast<Timer*>(data);
+            g_object_unref(timer->view);
+            delete timer;
+        });
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
