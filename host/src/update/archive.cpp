@@ -81,7 +81,14 @@ std::string archive_message(struct archive* a, std::string_view fallback) {
 
 } // namespace
 
-std::expected<void, std::string> extract_tar_gz(std::string_view archive, const fs::path& dest) {
+std::expected<void, std::string> extract_tar_gz(std::string_view archive, const fs::path& dest_path) {
+    // Entries are written by absolute path below the folder, and the writer refuses any path that passes
+    // through a symbolic link, so the folder is resolved first: a symlinked home or data folder is fine.
+    std::error_code resolve_ec;
+    const fs::path dest = fs::canonical(dest_path, resolve_ec);
+    if (resolve_ec)
+        return std::unexpected("unpacking failed: resolve " + dest_path.string() + ": " +
+                               resolve_ec.message());
     ReadArchive reader(archive_read_new(), archive_read_free);
     WriteArchive writer(archive_write_disk_new(), archive_write_free);
     if (!reader || !writer)

@@ -11,8 +11,9 @@ namespace app_lib::update {
 // Unpacks the gzip-compressed tar `archive` into the existing folder `dest`. Only regular files, folders,
 // symbolic links and hard links are accepted, and nothing may land outside `dest`: an entry path that is
 // absolute or climbs with "..", a symbolic link whose target leaves `dest`, or a hard link to a path outside
-// it fails the whole unpack with an error naming the entry. Permission bits are kept apart from set-id bits,
-// and the process's file-creation mask applies. On an error, what was unpacked so far stays in `dest`.
+// it fails the whole unpack with an error naming the entry. `dest` may lie behind symbolic links. Permission
+// bits are kept apart from set-id bits, and the process's file-creation mask applies. On an error, what was
+// unpacked so far stays in `dest`.
 std::expected<void, std::string> extract_tar_gz(std::string_view archive, const std::filesystem::path& dest);
 
 } // namespace app_lib::update
