@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -30,7 +31,30 @@ TEST(EmbeddedUi, EveryBundleFileComesBackByteForByte) {
     std::set<std::string> embedded;
     for (const auto& e : embedded_entries())
         embedded.insert(e.path);
+    on_disk.insert("/ui-build-id.txt"); // added when embedding, unless the bundle brings its own
     EXPECT_EQ(embedded, on_disk);
+}
+
+// The build id is a hash of the bundle's content: the same files give the same id, any change another one.
+TEST(EmbeddedUi, BuildIdFollowsTheContent) {
+    host_test::TempDir tmp;
+    const auto build_id = [&](const fs::path& dist) {
+        const fs::path out = tmp.path() / "out";
+        fs::create_directories(out);
+        const std::string command = std::string(EMBED_BUNDLE_BIN) + " --build-id '" + dist.string() +
+                                    "' > '" + (out / "id").string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return read_file(out / "id");
+    };
+    const fs::path dist = tmp.path() / "dist";
+    host_test::write_file(dist / "app/tasks/index.html", "<!DOCTYPE html>");
+    host_test::write_file(dist / "assets/a.js", "one");
+    const std::string first = build_id(dist);
+    EXPECT_EQ(first.size(), 32u) << first;
+    EXPECT_EQ(build_id(dist), first);
+    host_test::write_file(dist / "assets/a.js", "two");
+    EXPECT_NE(build_id(dist), first);
+    EXPECT_EQ(read_embedded("/ui-build-id.txt").value_or("").size(), 32u);
 }
 
 TEST(EmbeddedUi, UnknownPathsAreErrors) {
@@ -56,6 +80,7 @@ TEST(EmbeddedUi, SeedsTheDiskCopyByteForByte) {
         const fs::path relative = fs::relative(entry.path(), dist);
         EXPECT_EQ(read_file(*root / relative), read_file(entry.path())) << relative;
     }
+    ++files; // the build id
     size_t written = 0;
     for (const auto& entry : fs::recursive_directory_iterator(*root))
         written += entry.is_regular_file() ? 1 : 0;

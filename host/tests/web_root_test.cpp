@@ -385,12 +385,35 @@ TEST_F(WebRoot, EmbeddedBuildIdDecidesWhetherAFolderIsStillCurrent) {
     EXPECT_EQ(*root, resources / "dist");
 }
 
+TEST_F(WebRoot, DownloadedNewerBundleOutlivesTheEmbeddedBuildId) {
+    auto embedded = table({{"/app/tasks/index.html", k_index}, {"/ui-build-id.txt", "build-2"}});
+    embedded.version = "1.2.0";
+    // Promoted at this start from a download: newer than the embedded UI, so another build id keeps it.
+    make_bundle(base / "1.3.0");
+    auto state = at("1.2.0", base / "1.2.0");
+    state.pending_web_version = "1.3.0";
+    state.pending_web_cache_path = base / "1.3.0";
+    store(state);
+    auto root = web_root::ensure_web_root_on_disk(app, embedded);
+    ASSERT_TRUE(root.has_value()) << root.error();
+    EXPECT_EQ(*root, base / "1.3.0");
+    EXPECT_TRUE(fs::exists(base / "1.3.0" / "app/tasks/index.html"));
+
+    // A folder of the embedded version itself (or older) still follows the embedded build.
+    fs::remove_all(data);
+    make_bundle(base / "1.2.0", k_index, "build-1");
+    store(at("1.2.0", base / "1.2.0"));
+    root = web_root::ensure_web_root_on_disk(app, embedded);
+    ASSERT_TRUE(root.has_value()) << root.error();
+    EXPECT_EQ(web_root::read_ui_build_id(*root), "build-2");
+}
+
 TEST_F(WebRoot, FailuresAreReturnedAsText) {
-    // A corrupt state file stops everything before anything is written.
-    write_file(data / "update-state.json", "{");
+    // An unreadable state file stops everything before anything is written.
+    fs::create_directories(data / "update-state.json");
     auto root = web_root::ensure_web_root_on_disk(app, assets);
     ASSERT_FALSE(root.has_value());
-    EXPECT_NE(root.error().find("parse error"), std::string::npos) << root.error();
+    EXPECT_NE(root.error().find("Is a directory"), std::string::npos) << root.error();
     EXPECT_FALSE(fs::exists(base));
 
     // A table without a usable entry page: the half-made folder is removed.

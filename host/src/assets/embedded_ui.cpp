@@ -1,5 +1,7 @@
 #include "assets/embedded_ui.h"
 
+#include "tallyway_config.h"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@ std::expected<std::string, std::string> read_embedded(std::string_view path) {
 
 web_root::AssetTable embedded_asset_table() {
     web_root::AssetTable table;
+    table.version = config::version; // the UI is built and embedded with the host
     for (const auto& entry : embedded_entries())
         table.keys.emplace_back(entry.path);
     table.read = [](std::string_view key) { return read_embedded(key); };

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/posix/files.h"
 #include "text/utf8.h"
+#include "update/semver.h"
 #include "update/state/state.h"
 
 #include <algorithm>
@@ -190,7 +191,8 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
     if (state.web_cache_path) {
         const fs::path& current = *state.web_cache_path;
         if (has_app_entry(current)) {
-            if (matches_embedded(current, embedded_id))
+            if (matches_embedded(current, embedded_id) ||
+                update::is_newer(state.web_version, assets.version).value_or(false))
                 return current;
             log::info(log_target, "embedded UI build changed, refreshing cache at " + current.string());
         } else {

@@ -23,6 +23,9 @@ inline constexpr const char* log_target = "app_lib::web_root";
 // The files the host carries inside itself, keyed by path ("/app/tasks/index.html"), in the table's order.
 // The composition root hands in the embedded UI bundle; tests hand in small tables.
 struct AssetTable {
+    // The UI version these files are. A cache folder of a newer version holds a downloaded update, which a
+    // different build id here must not replace.
+    std::string version;
     std::vector<std::string> keys;
     std::function<std::expected<std::string, std::string>(std::string_view key)> read;
 };
