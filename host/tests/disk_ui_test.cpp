@@ -112,15 +112,12 @@ TEST_F(DiskUi, StartUpRecordsTheRunningNativeVersion) {
     EXPECT_EQ(stored->web_version, "1.2.0");
 }
 
-TEST_F(DiskUi, UnreadableStateKeepsTheEmbeddedUi) {
+TEST_F(DiskUi, MalformedStateIsSetAsideAndTheDiskUiStillServes) {
     write_file(data / "update-state.json", "{\"webVersion\": ");
     ASSERT_TRUE(app_lib::run_startup_hook(app));
-    const auto line = line_starting(Level::Error, "web root unavailable, falling back to embedded assets: ");
-    ASSERT_TRUE(line.has_value());
-    EXPECT_NE(line->find("parse error"), std::string::npos) << *line;
-    EXPECT_TRUE(platform.window.navigations.empty());
-    EXPECT_TRUE(app.managed.empty()) << "no server without a disk copy";
-    EXPECT_EQ(read_file(data / "update-state.json"), "{\"webVersion\": ") << "the file is left for the user";
+    EXPECT_FALSE(line_starting(Level::Error, "web root unavailable").has_value());
+    EXPECT_EQ(platform.window.navigations.size(), 1u);
+    EXPECT_EQ(read_file(data / "update-state.json.bad"), "{\"webVersion\": ") << "kept for a look";
 }
 
 TEST_F(DiskUi, TakenPortEndsStartUpWithTheBindText) {

@@ -2,6 +2,7 @@
 #include "app/menu.h"
 
 #include "app/command_handler.h"
+#include "log/log.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/manual_clock.h"
 
@@ -57,8 +58,8 @@ TEST_F(AppMenu, AboutLineShowsNativeAndUiVersionsFromTheStateFile) {
     const Case cases[] = {
         {std::nullopt, "1.2.0 (UI 1.2.0)"},
         {R"({"webVersion": "1.2.3", "nativeVersion": "1.2.0", "webCachePath": null})", "1.2.0 (UI 1.2.3)"},
-        {"{ not json", " (UI )"},
-        {R"({"webVersion": "1.2.3"})", " (UI )"},
+        {"{ not json", "1.2.0 (UI 1.2.0)"}, // set aside; the default state stands in
+        {R"({"webVersion": "1.2.3"})", "1.2.0 (UI 1.2.0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.value_or("no file"));
@@ -132,9 +133,18 @@ TEST_F(AppMenu, CheckForUpdatesSendsThePagesCommand) {
                          sent.push_back("check_for_updates_manual");
                          reply(std::unexpected("discarded"));
                      });
+    std::vector<std::string> warnings;
+    app_lib::log::set_test_sink(
+        [&](app_lib::log::Level level, std::string_view target, std::string_view text) {
+            if (level == app_lib::log::Level::Warn)
+                warnings.push_back(std::string(target) + " " + std::string(text));
+        });
     ASSERT_TRUE(app_lib::install_app_menu(app));
     platform.choose_menu_item("check_updates");
+    app_lib::log::set_test_sink(nullptr);
     EXPECT_EQ(sent, std::vector<std::string>{"check_for_updates_manual"});
+    // The menu has nobody to give the error to but the log.
+    EXPECT_EQ(warnings, std::vector<std::string>{"app_lib::update update check failed: discarded"});
 }
 
 } // namespace

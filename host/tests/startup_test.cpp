@@ -45,6 +45,8 @@ struct Harness {
                                               UpdateCheck trigger) -> std::expected<void, std::string> {
             std::lock_guard lock(mutex);
             checks.push_back(trigger);
+            if (!check_error.empty())
+                return std::unexpected(check_error);
             return {};
         };
     }
@@ -63,6 +65,7 @@ struct Harness {
     std::vector<std::string> calls;
     std::mutex mutex;
     std::vector<UpdateCheck> checks;
+    std::string check_error; // non-empty: the update check ends with this text
 };
 
 class StartupHook : public ::testing::Test {
@@ -123,6 +126,16 @@ TEST_F(StartupHook, ReleaseBuildServesTheDiskCopyAndChecksThreeSecondsLater) {
     h.clock.advance(1ms);
     h.tasks.join_all();
     EXPECT_EQ(h.checks, std::vector{UpdateCheck::Automatic});
+}
+
+TEST_F(StartupHook, AFailedStartUpCheckIsOneWarning) {
+    h.check_error = "manifest missing web artifact";
+    ASSERT_TRUE(app_lib::run_startup_hook(h.app));
+    ASSERT_TRUE(h.clock.wait_until_settled(1));
+    h.clock.advance(3s);
+    h.tasks.join_all();
+    EXPECT_TRUE(logged_containing(std::to_string(int(Level::Warn)) +
+                                  " app_lib::update update check failed: manifest missing web artifact"));
 }
 
 TEST_F(StartupHook, WithoutADiskCopyTheEmbeddedUiStays) {

@@ -145,12 +145,14 @@ TEST_F(UpdateStateFile, UnknownMembersAreDroppedAtTheNextSave) {
         "{\n  \"webVersion\": \"1.2.0\",\n  \"nativeVersion\": \"1.2.0\",\n  \"webCachePath\": null\n}");
 }
 
-TEST_F(UpdateStateFile, CorruptFileFailsEveryLoadAndIsLeftAlone) {
+TEST_F(UpdateStateFile, MalformedFileIsMovedAsideAndTheDefaultUsed) {
     for (const char* bytes : {"", "{}", "{\"webVersion\": "}) {
         write_file(file, bytes);
-        EXPECT_FALSE(state::load(app).has_value()) << bytes;
-        EXPECT_FALSE(state::load(app).has_value()) << bytes;
-        EXPECT_EQ(read_file(file), bytes);
+        const auto loaded = state::load(app);
+        ASSERT_TRUE(loaded.has_value()) << bytes << ": " << loaded.error();
+        EXPECT_EQ(*loaded, state::default_state()) << bytes;
+        EXPECT_FALSE(fs::exists(file)) << bytes;
+        EXPECT_EQ(read_file(file.string() + ".bad"), bytes);
     }
 }
 
@@ -246,6 +248,7 @@ TEST_F(UpdateStateFile, NativeVersionFollowsTheRunningVersion) {
         }
     }
     write_file(file, "{");
-    EXPECT_FALSE(state::sync_native_version(app, "1.2.0").has_value());
-    EXPECT_EQ(read_file(file), "{");
+    EXPECT_TRUE(state::sync_native_version(app, "1.2.1").has_value());
+    EXPECT_EQ(read_file(file.string() + ".bad"), "{");
+    EXPECT_EQ(state::load(app)->native_version, "1.2.1");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace fs = std::filesystem;
 using namespace app_lib::update;
 using host_test::UpdaterFixture;
@@ -111,12 +113,12 @@ TEST(CheckForUpdates, EndingsWithoutADownload) {
          nullptr,
          {up_to_date_pending}},
         {"manifest server error", "", "", std::nullopt, CheckKind::Manual, nullptr, {fetch_failed}},
-        {"state file unreadable",
+        {"malformed state file is set aside for the default",
          primary_doc("1.2.5", "1.2.0", linux_web("null")),
          "",
          "{not json",
          CheckKind::Manual,
-         "parse error",
+         "manifest missing web artifact",
          {}},
         {"platform missing",
          primary_doc("1.2.5", "1.2.0", R"({"darwin-aarch64": {}})"),
@@ -275,4 +277,28 @@ TEST(CheckForUpdates, UnreachableArchiveIsTheClientsError) {
     f.primary(primary_doc("1.2.5", "1.2.0", linux_web(R"({"url": "not a url", "signature": "s"})")));
     EXPECT_FALSE(check_for_updates(f.app, f.config, CheckKind::Manual).has_value());
     EXPECT_FALSE(fs::exists(f.data()));
+}
+
+TEST(CheckForUpdates, OneCheckAtATime) {
+    UpdaterFixture f;
+    f.primary(primary_doc("1.2.0", "1.2.0", linux_web("null")));
+    std::promise<void> showing;
+    std::promise<void> release;
+    f.app.on_message = [&, release_future = release.get_future().share()](const auto&) {
+        showing.set_value();
+        release_future.wait();
+    };
+    auto first =
+        std::async(std::launch::async, [&] { return check_for_updates(f.app, f.config, CheckKind::Manual); });
+    showing.get_future().wait(); // the first check holds its notice open
+
+    const auto second = check_for_updates(f.app, f.config, CheckKind::Automatic);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error(), k_check_already_running);
+    release.set_value();
+    EXPECT_TRUE(first.get().has_value());
+    EXPECT_EQ(f.server.requested().size(), 1u);
+
+    f.app.on_message = nullptr;
+    EXPECT_TRUE(check_for_updates(f.app, f.config, CheckKind::Automatic).has_value()) << "free again";
 }

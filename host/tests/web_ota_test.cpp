@@ -36,7 +36,7 @@ struct Cache {
 TEST(InstallWebBundle, PlacesTheBundleUnderItsVersion) {
     Cache cache;
     // A stale staging folder from a crashed run and an older copy of the same version are both replaced.
-    host_test::write_file(cache.root() / "1.2.5.tmp" / "stale.txt", "old");
+    host_test::write_file(cache.root() / ".staging-1.2.5" / "stale.txt", "old");
     host_test::write_file(cache.root() / "1.2.5" / "old.txt", "old");
 
     const auto dir = web_ota::install_web_bundle(cache.app, "1.2.5", host_test::ui_bundle("new"));
@@ -46,6 +46,20 @@ TEST(InstallWebBundle, PlacesTheBundleUnderItsVersion) {
     EXPECT_FALSE(fs::exists(*dir / "old.txt"));
     EXPECT_FALSE(fs::exists(*dir / "stale.txt"));
     EXPECT_EQ(cache.entries(), (std::vector<std::string>{"1.2.5"}));
+}
+
+TEST(InstallWebBundle, DataFolderBehindASymbolicLink) {
+    // A symlinked home or ~/.local: every folder above the cache may be a link.
+    host_test::TempDir home;
+    fs::create_directories(home.path() / "real-home");
+    fs::create_directory_symlink(home.path() / "real-home", home.path() / "home");
+    app_lib::platform::fake::FakePlatform app{app_lib::platform::Paths{
+        .app_data = home.path() / "home" / "data", .logs = home.path() / "logs", .resources = {}}};
+
+    const auto dir = web_ota::install_web_bundle(app, "1.2.5", host_test::ui_bundle("linked"));
+    ASSERT_TRUE(dir.has_value()) << dir.error();
+    EXPECT_EQ(host_test::read_file(home.path() / "real-home/data/web-cache/1.2.5/app/tasks/index.html"),
+              "<!DOCTYPE html><title>linked</title>");
 }
 
 TEST(InstallWebBundle, FailuresNameTheProblem) {
@@ -66,12 +80,12 @@ TEST(InstallWebBundle, FailuresNameTheProblem) {
          make_tar({TarEntry::dir("app/tasks/index.html/")}),
          "web bundle missing app/tasks/index.html",
          {}},
-        {"not an archive", "1.2.5", "<html>404</html>", "unpacking failed", {"1.2.5.tmp"}},
+        {"not an archive", "1.2.5", "<html>404</html>", "unpacking failed", {".staging-1.2.5"}},
         {"entry outside",
          "1.2.5",
          make_tar({TarEntry::file("../escape.txt", "x")}),
          "points outside",
-         {"1.2.5.tmp"}},
+         {".staging-1.2.5"}},
         {"version naming another folder", "..", host_test::ui_bundle(), "", {}},
         {"version with a slash", "1.2/../../x", host_test::ui_bundle(), "", {}},
     };
@@ -103,6 +117,15 @@ TEST(PruneOldCaches, KeepsListedFoldersAndPlainFiles) {
     EXPECT_EQ(host_test::read_file(cache.home.path() / "elsewhere" / "precious.txt"), "outside");
 }
 
+TEST(PruneOldCaches, AVersionEndingInTmpIsABundleNotStaging) {
+    Cache cache;
+    const auto dir = web_ota::install_web_bundle(cache.app, "1.3.0-rc.tmp", host_test::ui_bundle());
+    ASSERT_TRUE(dir.has_value()) << dir.error();
+    fs::create_directories(cache.root() / ".staging-1.3.1");
+    ASSERT_TRUE(web_ota::prune_old_caches(cache.app, {"1.3.0-rc.tmp", "1.2.0"}).has_value());
+    EXPECT_EQ(cache.entries(), (std::vector<std::string>{"1.3.0-rc.tmp"}));
+}
+
 TEST(PruneOldCaches, MissingCacheIsNothingToDo) {
     Cache cache;
     EXPECT_TRUE(web_ota::prune_old_caches(cache.app, {"1.0.0"}).has_value());
@@ -125,6 +148,7 @@ TEST(PersistPendingWebUpdate, SetsOnlyThePendingPair) {
     expected.pending_web_cache_path = cache.root() / "1.2.5";
     EXPECT_EQ(*after, expected);
 
-    host_test::write_file(cache.home.path() / "data" / "update-state.json", "{");
+    fs::remove(cache.home.path() / "data" / "update-state.json");
+    fs::create_directories(cache.home.path() / "data" / "update-state.json");
     EXPECT_FALSE(web_ota::persist_pending_web_update(cache.app, "1.2.6", cache.root() / "1.2.6").has_value());
 }

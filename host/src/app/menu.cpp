@@ -1,5 +1,6 @@
 #include "app/menu.h"
 
+#include "log/log.h"
 #include "tallyway_config.h"
 
 namespace app_lib {
@@ -58,9 +59,12 @@ platform::MenuBar build_app_menu(const std::string& version_line) {
 
 void handle_menu_item(App& app, const std::string& id) {
     if (id == "check_updates") {
-        // The same command the page can send. The check's dialogs tell the user what happened; its result has
-        // nowhere else to go.
-        app.commands.dispatch("check_for_updates_manual", "{}", [](const platform::CommandResult&) {});
+        // The same command the page can send. The check's dialogs tell the user what happened; an error it
+        // ends with has nowhere else to go than the log.
+        app.commands.dispatch("check_for_updates_manual", "{}", [](const platform::CommandResult& result) {
+            if (!result)
+                log::warn(k_update_log_target, "update check failed: " + result.error());
+        });
         return;
     }
     if (id == "devtools") {

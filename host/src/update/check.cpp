@@ -8,6 +8,7 @@
 #include "update/web_ota.h"
 
 #include <fmt/format.h>
+#include <mutex>
 #include <tallyway/expected_try.h>
 
 namespace app_lib::update {
@@ -21,6 +22,12 @@ void notice(platform::Platform& app, std::string text) {
 
 std::expected<void, std::string> check_for_updates(platform::Platform& app, const UpdaterConfig& config,
                                                    CheckKind kind) {
+    // The start-up check, the menu and the page can overlap; two checks would download side by side and each
+    // prune the other's staging folder.
+    static std::mutex running;
+    const std::unique_lock lock(running, std::try_to_lock);
+    if (!lock.owns_lock())
+        return std::unexpected(std::string(k_check_already_running));
     const bool manual = kind == CheckKind::Manual;
     if (!config.enabled) {
         if (manual)

@@ -20,8 +20,11 @@ inline constexpr const char* log_target = "app_lib::update";
 // Whether a check with nothing to do (or a failed manifest fetch) still tells the user so.
 enum class CheckKind { Automatic, Manual };
 
+inline constexpr const char* k_check_already_running = "an update check is already running";
+
 // Runs one check to its end on the calling (worker) thread; dialogs block it until answered. A failed
-// manifest fetch is logged and counts as success; other failures come back as text.
+// manifest fetch is logged and counts as success; other failures come back as text. One check runs at a time:
+// a check started while another runs ends at once with `k_check_already_running`.
 std::expected<void, std::string> check_for_updates(platform::Platform& app, const UpdaterConfig& config,
                                                    CheckKind kind);
 

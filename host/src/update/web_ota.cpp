@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 using platform::posix::os_error;
 
 constexpr const char* entry_page = "app/tasks/index.html";
+// No version starts with a dot, so a staging folder never has the name of a bundle folder.
+constexpr std::string_view k_staging_prefix = ".staging-";
 
 } // namespace
 
@@ -23,7 +25,7 @@ std::expected<fs::path, std::string> install_web_bundle(const platform::Platform
                                                         std::string_view version, std::string_view archive) {
     const auto base = TRY(web_root::web_cache_base(app));
     const auto final_dir = TRY(web_root::cache_dir_for_version(base, version));
-    const fs::path staging = base / (final_dir.filename().string() + ".tmp");
+    const fs::path staging = base / (std::string(k_staging_prefix) + final_dir.filename().string());
 
     std::error_code ec;
     if (fs::exists(fs::symlink_status(staging, ec))) {
@@ -76,9 +78,11 @@ std::expected<void, std::string> prune_old_caches(const platform::Platform& app,
         const fs::path& entry = it->path();
         const std::string name = entry.filename().string();
         std::error_code type_ec;
-        if (name.ends_with(".tmp")) {
+        const bool kept = std::ranges::find(keep, name) != keep.end();
+        // ".tmp" is what older releases staged into; a kept version may end with it too ("1.3.0-rc.tmp").
+        if (name.starts_with(k_staging_prefix) || (name.ends_with(".tmp") && !kept)) {
             doomed.push_back(entry);
-        } else if (fs::is_directory(entry, type_ec) && std::ranges::find(keep, name) == keep.end()) {
+        } else if (!kept && fs::is_directory(entry, type_ec)) {
             doomed.push_back(entry); // a link to a folder loses the link only
         }
     }

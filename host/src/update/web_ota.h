@@ -14,9 +14,9 @@ class Platform;
 
 namespace app_lib::update::web_ota {
 
-// Unpacks `archive` (gzip tar, already verified) into "<version>.tmp" beside the final folder, checks that it
-// holds app/tasks/index.html at its top, and renames it to "<version>" (replacing an older copy). Returns the
-// final folder.
+// Unpacks `archive` (gzip tar, already verified) into ".staging-<version>" beside the final folder, checks
+// that it holds app/tasks/index.html at its top, flushes it and renames it to "<version>" (replacing an older
+// copy). Returns the final folder.
 std::expected<std::filesystem::path, std::string>
 install_web_bundle(const platform::Platform& app, std::string_view version, std::string_view archive);
 
@@ -25,8 +25,9 @@ std::expected<void, std::string> persist_pending_web_update(const platform::Plat
                                                             std::string_view version,
                                                             const std::filesystem::path& dir);
 
-// Removes every "*.tmp" entry of the cache root and every folder whose name is not in `keep`; plain files
-// stay. Removal failures are ignored; failing to list the root is an error.
+// Removes every staging entry of the cache root (".staging-*", and "*.tmp" from older releases unless a kept
+// version has that name) and every folder whose name is not in `keep`; plain files stay. Removal failures are
+// ignored; failing to list the root is an error.
 std::expected<void, std::string> prune_old_caches(const platform::Platform& app,
                                                   const std::vector<std::string>& keep);
 

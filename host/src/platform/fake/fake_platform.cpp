@@ -100,8 +100,12 @@ Window* FakePlatform::main_window() {
 }
 
 void FakePlatform::show_message(const MessageDialog& dialog) {
-    std::lock_guard lock(m_mutex);
-    m_messages.push_back(dialog);
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(dialog);
+    }
+    if (on_message)
+        on_message(dialog);
 }
 
 bool FakePlatform::ask(const AskDialog& dialog) {

@@ -103,6 +103,8 @@ class FakePlatform final : public Platform {
     std::string fail_menu_with;    // non-empty: set_app_menu fails with this text
     std::string fail_restart_with; // non-empty: restart fails with this text
     std::atomic<int> restarts = 0;
+    // Called from show_message after recording, on the caller's thread: a test can hold a dialog open.
+    std::function<void(const MessageDialog&)> on_message;
 
   private:
     Paths m_paths;

@@ -1,10 +1,12 @@
 #include "update/state/state.h"
 
 #include "json_read/json_read.h"
+#include "log/log.h"
 #include "platform/platform.h"
 #include "platform/posix/files.h"
 #include "tallyway_config.h"
 
+#include <cstdio>
 #include <tallyway/expected_try.h>
 
 namespace app_lib::update::state {
@@ -15,6 +17,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* k_file_name = "update-state.json";
+constexpr const char* k_log_target = "app_lib::update::state";
 
 // JSON string literal with standard escaping; non-ASCII stays as UTF-8. Throws json::type_error for text that
 // is not valid UTF-8.
@@ -82,7 +85,17 @@ std::expected<UpdateState, std::string> load(const platform::Platform& app) {
     std::error_code ec;
     if (!fs::exists(fs::status(path, ec)))
         return default_state();
-    return parse(TRY(platform::posix::read_whole_file(path)));
+    auto state = parse(TRY(platform::posix::read_whole_file(path)));
+    if (state)
+        return state;
+    // A damaged file would otherwise switch off the disk UI and every update check until something saves a
+    // new one, and nothing would: it is kept beside for a look and the host starts over from the default.
+    const fs::path aside = path.string() + ".bad";
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return std::unexpected(state.error());
+    log::warn(k_log_target,
+              "malformed " + path.string() + " moved to " + aside.string() + ": " + state.error());
+    return default_state();
 }
 
 std::expected<void, std::string> save(const UpdateState& state, const platform::Platform& app) {

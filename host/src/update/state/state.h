@@ -38,8 +38,8 @@ std::expected<UpdateState, std::string> parse(std::string_view text);
 
 std::expected<std::filesystem::path, std::string> state_path(const platform::Platform& app);
 
-// The default state when the file does not exist (nothing is written); an error for an unreadable or
-// malformed file, which is left as it is.
+// The default state when the file does not exist (nothing is written). A malformed file is renamed to
+// "update-state.json.bad" with a warning and the default state is used; an unreadable one is an error.
 std::expected<UpdateState, std::string> load(const platform::Platform& app);
 
 // Replaces the file atomically (temporary file in the same folder, flushed, renamed over the old one), so an
