@@ -109,3 +109,23 @@ TEST(ExtractTarGz, DropsSetIdBits) {
     EXPECT_EQ(info.st_mode & S_ISUID, 0u);
     EXPECT_NE(info.st_mode & S_IXUSR, 0u);
 }
+
+TEST(ExtractTarGz, StopsAtItsLimits) {
+    const struct {
+        const char* name;
+        app_lib::update::ArchiveLimits limits;
+        const char* error_part;
+    } cases[] = {
+        {"too many entries", {.max_total_bytes = 1000, .max_entries = 2}, "more than 2 entries"},
+        {"too many bytes", {.max_total_bytes = 10, .max_entries = 100}, "more than 10 bytes"},
+    };
+    const auto archive =
+        make_tar({TarEntry::file("a", "123456"), TarEntry::file("b", "123456"), TarEntry::file("c", "1")});
+    for (const auto& c : cases) {
+        host_test::TempDir tmp;
+        const auto result = extract_tar_gz(archive, tmp.path(), c.limits);
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_NE(result.error().find(c.error_part), std::string::npos) << c.name << ": " << result.error();
+        EXPECT_FALSE(fs::exists(tmp.path() / "c")) << c.name;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 
 namespace fs = std::filesystem;
@@ -301,4 +302,31 @@ TEST(CheckForUpdates, OneCheckAtATime) {
 
     f.app.on_message = nullptr;
     EXPECT_TRUE(check_for_updates(f.app, f.config, CheckKind::Automatic).has_value()) << "free again";
+}
+
+TEST(CheckForUpdates, DownloadsStayWithinTheirLimits) {
+    const auto big = host_test::ui_bundle("big");
+    const struct {
+        const char* name;
+        std::uint64_t max_bytes;
+        std::chrono::milliseconds deadline;
+        std::chrono::milliseconds server_delay;
+        const char* error_part;
+    } cases[] = {
+        {"larger than the cap", 64, std::chrono::seconds(30), {}, "larger than 64 bytes"},
+        {"past the deadline", 1 << 20, std::chrono::milliseconds(200), std::chrono::seconds(3), "timed out"},
+    };
+    for (const auto& c : cases) {
+        UpdaterFixture f;
+        save_state(f, "1.2.0");
+        f.config.download_limits.max_bytes = c.max_bytes;
+        f.config.download_limits.deadline = c.deadline;
+        const std::string artifact = f.publish("web-1.2.5.tar.gz", big);
+        f.server.answer("/desktop/web-1.2.5.tar.gz", {.status = 200, .body = big, .delay = c.server_delay});
+        f.primary(primary_doc("1.2.5", "1.2.0", linux_web(artifact)));
+        const auto result = check_for_updates(f.app, f.config, CheckKind::Automatic);
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_NE(result.error().find(c.error_part), std::string::npos) << c.name << ": " << result.error();
+        EXPECT_FALSE(fs::exists(f.cache())) << c.name;
+    }
 }

@@ -81,7 +81,8 @@ std::string archive_message(struct archive* a, std::string_view fallback) {
 
 } // namespace
 
-std::expected<void, std::string> extract_tar_gz(std::string_view archive, const fs::path& dest_path) {
+std::expected<void, std::string> extract_tar_gz(std::string_view archive, const fs::path& dest_path,
+                                                const ArchiveLimits& limits) {
     // Entries are written by absolute path below the folder, and the writer refuses any path that passes
     // through a symbolic link, so the folder is resolved first: a symlinked home or data folder is fine.
     std::error_code resolve_ec;
@@ -104,6 +105,8 @@ std::expected<void, std::string> extract_tar_gz(std::string_view archive, const 
                                archive_message(reader.get(), "cannot read the archive"));
 
     bool checked_filter = false;
+    std::uint64_t entries = 0;
+    std::uint64_t total_bytes = 0;
     while (true) {
         struct archive_entry* entry = nullptr;
         const int header = archive_read_next_header(reader.get(), &entry);
@@ -117,6 +120,15 @@ std::expected<void, std::string> extract_tar_gz(std::string_view archive, const 
                 return std::unexpected("unpacking failed: the archive is not gzip-compressed");
             checked_filter = true;
         }
+
+        if (++entries > limits.max_entries)
+            return std::unexpected("unpacking failed: the archive holds more than " +
+                                   std::to_string(limits.max_entries) + " entries");
+        const la_int64_t declared = archive_entry_size(entry);
+        total_bytes += declared > 0 ? std::uint64_t(declared) : 0;
+        if (total_bytes > limits.max_total_bytes)
+            return std::unexpected("unpacking failed: the archive unpacks to more than " +
+                                   std::to_string(limits.max_total_bytes) + " bytes");
 
         const char* raw_path = archive_entry_pathname(entry);
         const std::string path = raw_path != nullptr ? raw_path : "";

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking of downloaded gzip tar archives (UI bundles and native install trees).
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,13 @@ namespace app_lib::update {
 // it fails the whole unpack with an error naming the entry. `dest` may lie behind symbolic links. Permission
 // bits are kept apart from set-id bits, and the process's file-creation mask applies. On an error, what was
 // unpacked so far stays in `dest`.
-std::expected<void, std::string> extract_tar_gz(std::string_view archive, const std::filesystem::path& dest);
+// Bounds on what one archive may unpack to, so a small archive cannot fill the disk.
+struct ArchiveLimits {
+    std::uint64_t max_total_bytes = std::uint64_t(2) << 30;
+    std::uint64_t max_entries = 100'000;
+};
+
+std::expected<void, std::string> extract_tar_gz(std::string_view archive, const std::filesystem::path& dest,
+                                                const ArchiveLimits& limits = {});
 
 } // namespace app_lib::update

@@ -82,7 +82,7 @@ std::expected<void, std::string> run_web_ota_download(platform::Platform& app, c
     log::info(log_target, fmt::format("downloading web update {} (active UI {})", manifest.web_version,
                                       state.web_version));
     auto client = TRY(HttpClient::create(std::nullopt));
-    const auto response = TRY(client.get(artifact.url));
+    const auto response = TRY(client.download(artifact.url, config.download_limits));
     // Whatever arrives is the archive: an error page fails verification below.
     if (response.body_error)
         return std::unexpected(*response.body_error);

@@ -4,13 +4,26 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace app_lib::update {
 namespace {
 
+struct BodySink {
+    std::string* body;
+    std::uint64_t max_bytes;
+    bool too_large = false;
+};
+
 size_t append_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* sink = static_cast<BodySink*>(user);
+    if (sink->body->size() + size * count > sink->max_bytes) {
+        sink->too_large = true;
+        return 0; // ends the transfer with a write error
+    }
+    sink->body->append(data, size * count);
     return size * count;
 }
 
@@ -174,6 +187,16 @@ HttpClient::create(std::optional<std::chrono::milliseconds> total_limit) {
 }
 
 std::expected<HttpResponse, std::string> HttpClient::get(const std::string& url) {
+    return perform(url, std::nullopt);
+}
+
+std::expected<HttpResponse, std::string> HttpClient::download(const std::string& url,
+                                                              const DownloadLimits& limits) {
+    return perform(url, limits);
+}
+
+std::expected<HttpResponse, std::string> HttpClient::perform(const std::string& url,
+                                                             const std::optional<DownloadLimits>& limits) {
     CURL* curl = m_impl->curl;
     curl_easy_reset(curl);
     HttpResponse response;
@@ -187,9 +210,18 @@ std::expected<HttpResponse, std::string> HttpClient::get(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-    if (m_impl->total_limit)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_impl->total_limit->count()));
+    BodySink sink{&response.body, limits ? limits->max_bytes : std::numeric_limits<std::uint64_t>::max()};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    std::optional<std::chrono::milliseconds> time_limit = m_impl->total_limit;
+    if (limits) {
+        time_limit = time_limit ? std::min(*time_limit, limits->deadline) : limits->deadline;
+        // A declared length over the cap is refused before any byte arrives.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits->max_bytes));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits->low_speed_bytes);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits->low_speed_time.count()));
+    }
+    if (time_limit)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit->count()));
 
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
@@ -197,7 +229,10 @@ std::expected<HttpResponse, std::string> HttpClient::get(const std::string& url)
     if (result == CURLE_OK)
         return response;
 
-    const std::string detail = error[0] != '\0' ? error : curl_easy_strerror(result);
+    const std::string detail =
+        sink.too_large || result == CURLE_FILESIZE_EXCEEDED
+            ? fmt::format("the download is larger than {} bytes", sink.max_bytes)
+            : (error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result)));
     if (response.status == 0)
         return std::unexpected(fmt::format("error sending request for url ({}): {}", url, detail));
     response.body_error = fmt::format("error reading response body from url ({}): {}", url, detail);

@@ -2,6 +2,7 @@
 // The updater's HTTP client (libcurl): plain GET requests, no custom headers, whole bodies in memory.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -14,6 +15,15 @@ struct HttpResponse {
     std::string body;
     // Set when the status line arrived but the body did not arrive whole: the client's description.
     std::optional<std::string> body_error;
+};
+
+// Bounds on one artifact download, so a stalled or endless answer cannot hold the check or fill the memory.
+struct DownloadLimits {
+    std::uint64_t max_bytes = std::uint64_t(512) << 20;
+    std::chrono::milliseconds deadline{std::chrono::minutes(15)};
+    // Slower than `low_speed_bytes` per second for `low_speed_time` ends the transfer.
+    long low_speed_bytes = 1024;
+    std::chrono::seconds low_speed_time{60};
 };
 
 class HttpClient {
@@ -30,8 +40,14 @@ class HttpClient {
     // time limit. Redirects are followed (http and https only).
     std::expected<HttpResponse, std::string> get(const std::string& url);
 
+    // get() within `limits` on top of the client's own limit: a body beyond `max_bytes`, a transfer past the
+    // deadline or one too slow for too long fails with a description (a body cut short is `body_error`).
+    std::expected<HttpResponse, std::string> download(const std::string& url, const DownloadLimits& limits);
+
   private:
     struct Impl;
+    std::expected<HttpResponse, std::string> perform(const std::string& url,
+                                                     const std::optional<DownloadLimits>& limits);
     explicit HttpClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };

@@ -129,7 +129,7 @@ std::expected<std::optional<NativeRelease>, std::string> NativeUpdater::check() 
 
 std::expected<std::string, std::string> NativeUpdater::download(const NativeRelease& release) {
     auto client = TRY(HttpClient::create(std::nullopt));
-    auto response = TRY(client.get(release.package.url));
+    auto response = TRY(client.download(release.package.url, m_config.download_limits));
     if (response.status < 200 || response.status > 299)
         return std::unexpected("native package download answered HTTP " + status_text(response.status));
     if (response.body_error)

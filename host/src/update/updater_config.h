@@ -2,6 +2,8 @@
 // What the updater needs from the build's configuration, gathered in one value so tests can point it at a
 // local server, a test key and a temporary install tree.
 
+#include "update/http_client.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,7 @@ struct UpdaterConfig {
     std::string platform_key;    // the `platforms` entry this build reads
     std::string running_version; // the native version of this build
     std::chrono::milliseconds manifest_time_limit{30000};
+    DownloadLimits download_limits{}; // UI bundles and native packages
     // Root of the self-contained install tree the native updater may replace; none when this build does not
     // run from one (a build tree, a system package).
     std::optional<std::filesystem::path> install_root;

@@ -37,7 +37,10 @@ std::expected<fs::path, std::string> install_web_bundle(const platform::Platform
     if (ec)
         return std::unexpected(os_error("create", staging, ec));
 
-    TRY(extract_tar_gz(archive, staging));
+    if (auto unpacked = extract_tar_gz(archive, staging); !unpacked) {
+        fs::remove_all(staging, ec);
+        return std::unexpected(unpacked.error());
+    }
 
     if (!fs::is_regular_file(staging / entry_page, ec)) {
         fs::remove_all(staging, ec);
