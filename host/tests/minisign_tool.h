@@ -60,6 +60,11 @@ class MinisignKey {
         return read_file(m_dir.path() / "data.minisig");
     }
 
+    // Signed as tools/release/publish signs: the trusted comment names the artifact's version.
+    std::string sign_release(const std::string& data, const std::string& version) const {
+        return sign(data, Algorithm::Prehashed, "timestamp:0\tfile:bundle.tar.gz\tversion:" + version);
+    }
+
   private:
     TempDir m_dir;
     std::string m_public_text;

@@ -106,7 +106,7 @@ struct NativeCheck : UpdaterFixture {
 TEST(NativeUpdateCheck, AcceptedUpdateReplacesTheTreeAndRestarts) {
     NativeCheck f;
     const std::string package = install_tree_package("1.3.0");
-    f.publish_native("1.3.0", package, f.key.sign(package));
+    f.publish_native("1.3.0", package, f.key.sign_release(package, "1.3.0"));
     f.primary_native("1.3.0", false, "1.3.0");
     f.app.queue_answer(true);
 
@@ -142,7 +142,7 @@ TEST(NativeUpdateCheck, FailuresShowTheFailureDialogAndKeepTheTree) {
     const struct {
         const char* name;
         std::string latest_version; // empty: latest.json not published
-        std::string signature;      // empty: the test key's
+        std::string signature;      // empty: the test key's; "older": the test key's for 1.2.9
         bool install_tree;
         std::string restart_error;
         const char* error;
@@ -150,6 +150,7 @@ TEST(NativeUpdateCheck, FailuresShowTheFailureDialogAndKeepTheTree) {
         {"required, but latest.json has nothing newer", "1.2.0", "", true, "", "no native update available"},
         {"latest.json missing", "", "", true, "", "answered HTTP 404 Not Found"},
         {"package signed by another key", "1.3.0", stranger.sign(package), true, "", "another key"},
+        {"package signed for an older version", "1.3.0", "older", true, "", "for version 1.2.9, not 1.3.0"},
         {"no install tree", "1.3.0", "", false, "", "cannot update itself"},
         {"restart refused", "1.3.0", "", true, "exec failed", "exec failed"},
     };
@@ -160,7 +161,9 @@ TEST(NativeUpdateCheck, FailuresShowTheFailureDialogAndKeepTheTree) {
         f.app.fail_restart_with = c.restart_error;
         if (!c.latest_version.empty())
             f.publish_native(c.latest_version, package,
-                             c.signature.empty() ? f.key.sign(package) : c.signature);
+                             c.signature.empty()      ? f.key.sign_release(package, c.latest_version)
+                             : c.signature == "older" ? f.key.sign_release(package, "1.2.9")
+                                                      : c.signature);
         f.primary_native("1.2.0", true); // required even though it is the running version
         f.app.queue_answer(true);
 

@@ -238,7 +238,8 @@ TEST(CheckForUpdates, RejectedDownloadsWriteNothing) {
     const struct {
         const char* name;
         host_test::Reply archive;
-        std::string signature; // empty: the test key's signature of `bundle`
+        std::string signature; // empty: the test key's signature of `bundle` for 1.2.5; "older": for 1.2.1;
+                               // "plain": with no version
         const char* error;
     } cases[] = {
         {"404 HTML page instead of the archive",
@@ -248,6 +249,12 @@ TEST(CheckForUpdates, RejectedDownloadsWriteNothing) {
         {"tampered archive", {200, bundle + "x", "application/gzip"}, "", "the data does not match"},
         {"signed by another key", {200, bundle, "application/gzip"}, stranger.sign(bundle), "another key"},
         {"empty signature", {200, bundle, "application/gzip"}, " ", "invalid encoding"},
+        // An old bundle, validly signed, served under a newer number.
+        {"signed for an older version",
+         {200, bundle, "application/gzip"},
+         "older",
+         "the signature is for version 1.2.1, not 1.2.5"},
+        {"signature without a version", {200, bundle, "application/gzip"}, "plain", "names no version"},
         {"redirect to a local file",
          {.status = 302, .body = "", .content_type = "text/plain", .location = "file:///etc/passwd"},
          "",
@@ -256,7 +263,10 @@ TEST(CheckForUpdates, RejectedDownloadsWriteNothing) {
     for (const auto& c : cases) {
         UpdaterFixture f;
         f.server.answer("/desktop/web.tar.gz", c.archive);
-        const std::string signature = c.signature.empty() ? f.key.sign(bundle) : c.signature;
+        const std::string signature = c.signature.empty()      ? f.key.sign_release(bundle, "1.2.5")
+                                      : c.signature == "older" ? f.key.sign_release(bundle, "1.2.1")
+                                      : c.signature == "plain" ? f.key.sign(bundle)
+                                                               : c.signature;
         f.primary(primary_doc("1.2.5", "1.2.0", linux_web(f.artifact_json("web.tar.gz", signature))));
         const auto result = check_for_updates(f.app, f.config, CheckKind::Manual);
         ASSERT_FALSE(result.has_value()) << c.name;

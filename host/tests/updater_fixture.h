@@ -68,10 +68,11 @@ struct UpdaterFixture {
     std::filesystem::path cache() const { return data() / "web-cache"; }
 
     // Publishes `archive` at /desktop/<name> and returns its artifact JSON with a signature by the test key.
-    std::string publish(const std::string& name, const std::string& archive) {
+    std::string publish(const std::string& name, const std::string& archive,
+                        const std::string& version = "1.2.5") {
         server.answer("/desktop/" + name,
                       {.status = 200, .body = archive, .content_type = "application/gzip"});
-        return artifact_json(name, key.sign(archive));
+        return artifact_json(name, key.sign_release(archive, version));
     }
     std::string artifact_json(const std::string& name, const std::string& signature) const {
         return R"({"url": ")" + server.origin() + "/desktop/" + name + R"(", "signature": )" +

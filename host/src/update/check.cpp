@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "update/minisign.h"
 #include "update/native.h"
+#include "update/notes.h"
 #include "update/semver.h"
 #include "update/web_ota.h"
 
@@ -86,7 +87,7 @@ std::expected<void, std::string> run_web_ota_download(platform::Platform& app, c
     // Whatever arrives is the archive: an error page fails verification below.
     if (response.body_error)
         return std::unexpected(*response.body_error);
-    TRY(verify_signature(config.public_key, artifact.signature, response.body));
+    TRY(verify_signed_release(config.public_key, artifact.signature, response.body, manifest.web_version));
 
     const auto dir = TRY(web_ota::install_web_bundle(app, manifest.web_version, response.body));
     TRY(web_ota::persist_pending_web_update(app, manifest.web_version, dir));
@@ -96,9 +97,9 @@ std::expected<void, std::string> run_web_ota_download(platform::Platform& app, c
         keep.push_back(*state.pending_web_version);
     TRY(web_ota::prune_old_caches(app, keep));
 
-    notice(app,
-           fmt::format("新版本 {} 已下载完成（当前 {}）。\n\n{}\n\n下次启动应用时将自动生效，无需现在重启。",
-                       manifest.web_version, state.web_version, manifest.notes.value_or("界面更新")));
+    notice(app, fmt::format(
+                    "新版本 {} 已下载完成（当前 {}）。\n\n{}\n\n下次启动应用时将自动生效，无需现在重启。",
+                    manifest.web_version, state.web_version, notes_for_dialog(manifest.notes, "界面更新")));
     return {};
 }
 
@@ -107,7 +108,7 @@ std::expected<void, std::string> run_native_update_with_dialog(platform::Platfor
                                                                const manifest::DesktopManifest& manifest) {
     const std::string text =
         fmt::format("发现新版本 {}\n（当前 {}）\n\n{}\n\n需要重启应用以完成更新。", manifest.native_version,
-                    config.running_version, manifest.notes.value_or("新版本已发布"));
+                    config.running_version, notes_for_dialog(manifest.notes, "新版本已发布"));
     const bool accepted = app.ask({.title = "发现新版本",
                                    .text = text,
                                    .kind = platform::DialogKind::Info,

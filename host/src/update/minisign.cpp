@@ -158,8 +158,11 @@ std::expected<Signature, std::string> decode_signature(std::string_view text) {
 
 } // namespace
 
-std::expected<void, std::string> verify_signature(std::string_view public_key_text,
-                                                  std::string_view signature_text, std::string_view data) {
+namespace {
+
+std::expected<std::string, std::string> verified_trusted_comment(std::string_view public_key_text,
+                                                                 std::string_view signature_text,
+                                                                 std::string_view data) {
     if (!sodium_ready())
         return std::unexpected("the signature library could not be initialised");
     const auto key = TRY(decode_public_key(public_key_text));
@@ -185,6 +188,42 @@ std::expected<void, std::string> verify_signature(std::string_view public_key_te
     if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(), global_message.size(),
                                     key.key.data()) != 0)
         return std::unexpected("signature verification failed: the trusted comment does not match");
+    return sig.trusted_comment;
+}
+
+std::optional<std::string_view> comment_field(std::string_view comment, std::string_view name) {
+    size_t start = 0;
+    while (start <= comment.size()) {
+        size_t end = comment.find('\t', start);
+        if (end == std::string_view::npos)
+            end = comment.size();
+        const std::string_view field = comment.substr(start, end - start);
+        if (field.starts_with(name) && field.substr(name.size()).starts_with(':'))
+            return field.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::expected<void, std::string> verify_signature(std::string_view public_key_text,
+                                                  std::string_view signature_text, std::string_view data) {
+    TRY(verified_trusted_comment(public_key_text, signature_text, data));
+    return {};
+}
+
+std::expected<void, std::string> verify_signed_release(std::string_view public_key_text,
+                                                       std::string_view signature_text, std::string_view data,
+                                                       std::string_view version) {
+    const auto comment = TRY(verified_trusted_comment(public_key_text, signature_text, data));
+    const auto signed_version = comment_field(comment, "version");
+    if (!signed_version)
+        return std::unexpected("the signature names no version, so it cannot vouch for version " +
+                               std::string(version));
+    if (*signed_version != version)
+        return std::unexpected("the signature is for version " + std::string(*signed_version) + ", not " +
+                               std::string(version));
     return {};
 }
 

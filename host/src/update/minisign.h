@@ -14,4 +14,11 @@ namespace app_lib::update {
 std::expected<void, std::string> verify_signature(std::string_view public_key_text,
                                                   std::string_view signature_text, std::string_view data);
 
+// verify_signature, and the trusted comment must name `version` in a tab-separated "version:<version>" field
+// (as tools/release/publish signs): the signature binds the artifact to the version the manifest gives it, so
+// an older signed bundle cannot be served under a newer number.
+std::expected<void, std::string> verify_signed_release(std::string_view public_key_text,
+                                                       std::string_view signature_text, std::string_view data,
+                                                       std::string_view version);
+
 } // namespace app_lib::update

@@ -134,7 +134,8 @@ std::expected<std::string, std::string> NativeUpdater::download(const NativeRele
         return std::unexpected("native package download answered HTTP " + status_text(response.status));
     if (response.body_error)
         return std::unexpected(*response.body_error);
-    TRY(verify_signature(m_config.public_key, release.package.signature, response.body));
+    TRY(verify_signed_release(m_config.public_key, release.package.signature, response.body,
+                              release.version));
     return std::move(response.body);
 }
 
