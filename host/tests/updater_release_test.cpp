@@ -1,11 +1,13 @@
 // The release tool's output, served as the local service serves it, read by the real update check.
 #include "update/check.h"
 #include "update/native.h"
+#include "update/semver.h"
 #include "web_root/web_root.h"
 
 #include "updater_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 using namespace app_lib::update;
@@ -70,7 +72,10 @@ TEST(ReleaseTool, PublishedNativeTreeReplacesTheInstalledOne) {
 
 TEST(ReleaseTool, RefusesVersionsThatAreNotPlainSemanticVersions) {
     Published f;
-    for (const char* version : {"../1.2.1", "1.2", "1.2.1/x", "1.2.1 x"}) {
+    // The host's version parser refuses every one of these too.
+    for (const char* version :
+         {"../1.2.1", "1.2", "1.2.1/x", "1.2.1 x", "1.0.0-01", "1.0.0-a..b", "1.0.0+", "01.2.3"}) {
+        ASSERT_FALSE(app_lib::update::parse_version(version).has_value()) << version;
         const std::string command = std::string(TALLYWAY_SOURCE_DIR) + "/tools/release/publish --out " +
                                     host_test::quote(f.out) + " --ui-dist " + host_test::quote(f.dist) +
                                     " --key " + host_test::quote(f.key.secret_path()) + " --web-version '" +
@@ -78,4 +83,24 @@ TEST(ReleaseTool, RefusesVersionsThatAreNotPlainSemanticVersions) {
         EXPECT_NE(std::system(command.c_str()), 0) << version;
     }
     EXPECT_TRUE(fs::is_empty(f.out));
+}
+
+TEST(ReleaseTool, UiOnlyPublishKeepsThePreviousNativePackage) {
+    Published f;
+    const fs::path built = f.home.path() / "built";
+    host_test::write_file(built / "bin/tallyway", "new binary");
+    fs::permissions(built / "bin/tallyway", fs::perms::owner_all);
+    f.publish("--web-version 1.2.0 --native-version 1.3.0 --native-tree " + host_test::quote(built));
+    const auto before = nlohmann::json::parse(host_test::read_file(f.out / "desktop-manifest.json"));
+    const auto latest_before = nlohmann::json::parse(host_test::read_file(f.out / "latest.json"));
+
+    f.publish("--web-version 1.2.1");
+    const auto after = nlohmann::json::parse(host_test::read_file(f.out / "desktop-manifest.json"));
+    const auto latest_after = nlohmann::json::parse(host_test::read_file(f.out / "latest.json"));
+    EXPECT_EQ(after["webVersion"], "1.2.1");
+    EXPECT_EQ(after["nativeVersion"], "1.3.0");
+    EXPECT_EQ(after["platforms"]["linux-x86_64"]["native"], before["platforms"]["linux-x86_64"]["native"]);
+    EXPECT_FALSE(after["platforms"]["linux-x86_64"]["native"].is_null());
+    EXPECT_EQ(latest_after["version"], "1.3.0");
+    EXPECT_EQ(latest_after["platforms"], latest_before["platforms"]);
 }
