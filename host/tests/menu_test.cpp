@@ -144,7 +144,7 @@ TEST_F(AppMenu, CheckForUpdatesSendsThePagesCommand) {
     app_lib::log::set_test_sink(nullptr);
     EXPECT_EQ(sent, std::vector<std::string>{"check_for_updates_manual"});
     // The menu has nobody to give the error to but the log.
-    EXPECT_EQ(warnings, std::vector<std::string>{"app_lib::update update check failed: discarded"});
+    EXPECT_EQ(warnings, std::vector<std::string>{"app_lib update check failed: discarded"});
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(StartupHook, AFailedStartUpCheckIsOneWarning) {
     h.clock.advance(3s);
     h.tasks.join_all();
     EXPECT_TRUE(logged_containing(std::to_string(int(Level::Warn)) +
-                                  " app_lib::update update check failed: manifest missing web artifact"));
+                                  " app_lib update check failed: manifest missing web artifact"));
 }
 
 TEST_F(StartupHook, WithoutADiskCopyTheEmbeddedUiStays) {

@@ -423,13 +423,15 @@ TEST_F(WebRoot, FailuresAreReturnedAsText) {
     EXPECT_EQ(root.error(), "embedded assets missing valid app/tasks/index.html after seed");
     EXPECT_FALSE(fs::exists(base / app_lib::config::version));
 
-    // The first write error ends seeding and leaves the folder half filled.
+    // The first write error ends seeding after the entry page was written: nothing lies under the version's
+    // own name, so the next start cannot take the half tree for a complete bundle.
     fs::remove_all(data);
-    root = web_root::ensure_web_root_on_disk(app, table({{"/a", "file"}, {"/a/b", "needs a folder"}}));
+    root = web_root::ensure_web_root_on_disk(
+        app, table({{"/a", "file"}, {"/a/b", "needs a folder"}, {"/app/tasks/index.html", k_index}}));
     ASSERT_FALSE(root.has_value());
-    EXPECT_NE(root.error().find((base / app_lib::config::version / "a").string()), std::string::npos)
-        << root.error();
-    EXPECT_EQ(read_file(base / app_lib::config::version / "a"), "file");
+    EXPECT_NE(root.error().find("/a: Not a directory"), std::string::npos) << root.error();
+    EXPECT_FALSE(fs::exists(base / app_lib::config::version));
+    EXPECT_FALSE(web_root::has_app_entry(base / app_lib::config::version));
 
     // No data folder: nothing to seed into.
     FakePlatform nowhere{Paths{}};

@@ -21,8 +21,6 @@ namespace app_lib {
 
 // The application's own records: start-up, the menu and the composition root.
 inline constexpr const char* log_target = "app_lib";
-// Update checks log under the update module's target wherever their result ends up.
-inline constexpr const char* k_update_log_target = "app_lib::update";
 
 struct App;
 

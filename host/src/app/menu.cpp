@@ -63,7 +63,7 @@ void handle_menu_item(App& app, const std::string& id) {
         // ends with has nowhere else to go than the log.
         app.commands.dispatch("check_for_updates_manual", "{}", [](const platform::CommandResult& result) {
             if (!result)
-                log::warn(k_update_log_target, "update check failed: " + result.error());
+                log::warn(log_target, "update check failed: " + result.error());
         });
         return;
     }

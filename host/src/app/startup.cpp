@@ -48,7 +48,7 @@ std::expected<void, std::string> run_startup_hook(App& app) {
                 app.clock.sleep_for(3s);
                 // Nobody waits for this check's result: the log is the only place it can go.
                 if (auto checked = app.pieces.check_for_updates(app, UpdateCheck::Automatic); !checked)
-                    log::warn(k_update_log_target, "update check failed: " + checked.error());
+                    log::warn(log_target, "update check failed: " + checked.error());
             });
         }
     }

@@ -46,6 +46,7 @@ std::expected<fs::path, std::string> install_web_bundle(const platform::Platform
         fs::remove_all(staging, ec);
         return std::unexpected(std::string("web bundle missing ") + entry_page);
     }
+    TRY(platform::posix::flush_tree(staging));
     if (fs::exists(fs::symlink_status(final_dir, ec))) {
         fs::remove_all(final_dir, ec);
         if (ec)

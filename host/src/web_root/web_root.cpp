@@ -100,13 +100,18 @@ std::expected<fs::path, std::string> save_and_return(const UpdateState& state, c
 std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateState& state,
                                           const fs::path& dir, const AssetTable& assets) {
     log::info(log_target, "seeding embedded web assets to " + dir.string());
+    // Written beside, flushed and renamed into place: a crash part way never leaves a half tree under the
+    // folder's own name, where the next start would take it for a complete bundle.
+    const fs::path staging = dir.parent_path() / (".staging-" + dir.filename().string());
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir, ec))) {
-        fs::remove_all(dir, ec);
-        if (ec)
-            return std::unexpected("remove " + dir.string() + ": " + ec.message());
+    for (const fs::path& old : {staging, dir}) {
+        if (fs::exists(fs::symlink_status(old, ec))) {
+            fs::remove_all(old, ec);
+            if (ec)
+                return std::unexpected("remove " + old.string() + ": " + ec.message());
+        }
     }
-    TRY(create_dirs(dir));
+    TRY(create_dirs(staging));
 
     for (const auto& key : assets.keys) {
         const auto bytes = TRY(assets.read(key));
@@ -114,15 +119,19 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
             std::string_view(key).substr(std::min(key.find_first_not_of('/'), key.size()));
         if (relative.empty())
             continue;
-        const fs::path target = dir / relative;
+        const fs::path target = staging / relative;
         TRY(create_dirs(target.parent_path()));
         TRY(platform::posix::write_whole_file(target, bytes));
     }
 
-    if (!has_app_entry(dir)) {
-        fs::remove_all(dir, ec);
+    if (!has_app_entry(staging)) {
+        fs::remove_all(staging, ec);
         return std::unexpected(std::string(k_seed_check_failed));
     }
+    TRY(platform::posix::flush_tree(staging));
+    fs::rename(staging, dir, ec);
+    if (ec)
+        return std::unexpected("rename " + staging.string() + " to " + dir.string() + ": " + ec.message());
     state.web_cache_path = dir;
     state.web_build_id = read_ui_build_id(dir);
     return save_and_return(state, app, dir);

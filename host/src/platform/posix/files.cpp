@@ -111,6 +111,42 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& target,
     return {};
 }
 
+namespace {
+
+std::expected<void, std::string> flush_one(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error("open", path, errno));
+    const int synced = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (synced != 0)
+        return std::unexpected(os_error("flush", path, err));
+    return {};
+}
+
+} // namespace
+
+std::expected<void, std::string> flush_tree(const fs::path& dir) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, ec);
+    if (ec)
+        return std::unexpected(os_error("list", dir, ec));
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (type == fs::file_type::regular) {
+            if (auto flushed = flush_one(it->path(), O_RDONLY); !flushed)
+                return flushed;
+        } else if (type == fs::file_type::directory) {
+            if (auto flushed = flush_one(it->path(), O_RDONLY | O_DIRECTORY); !flushed)
+                return flushed;
+        }
+    }
+    if (ec)
+        return std::unexpected(os_error("list", dir, ec));
+    return flush_one(dir, O_RDONLY | O_DIRECTORY);
+}
+
 std::expected<bool, std::string> exchange_directories(const fs::path& a, const fs::path& b) {
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
         return true;

@@ -24,6 +24,10 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes, const
 std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& target,
                                                          std::string_view bytes);
 
+// Flushes every file and folder under `dir` (and `dir` itself) to stable storage, so that a rename of the
+// folder that follows never publishes a tree whose files a crash could still lose.
+std::expected<void, std::string> flush_tree(const std::filesystem::path& dir);
+
 // Exchanges the two folders' names in one step (both must exist). False, with nothing changed, when the file
 // system cannot do that; an error text for any other failure.
 std::expected<bool, std::string> exchange_directories(const std::filesystem::path& a,
