@@ -41,7 +41,7 @@ TEST(EmbeddedScheme, AnswersFromTheCarriedBundle) {
         {"/assets/index-1.js", 200, "application/javascript; charset=utf-8", "js"},
         {"/sounds/done.mp3", 200, "audio/mpeg", std::string("\0\1", 2)},
         {"/LICENSE", 200, "application/octet-stream", "text"},
-        {"/app/tasks", 404, "", ""},
+        {"/app/tasks", 200, "text/html; charset=utf-8", "tasks"}, // a folder without its slash
         {"/app/notes/", 404, "", ""},
         {"app/tasks/index.html", 404, "", ""},
     };

@@ -9,6 +9,11 @@ platform::SchemeResponse answer_embedded(const web_root::AssetTable& assets, std
     if (key.back() == '/')
         key += "index.html";
     auto bytes = assets.read(key);
+    if (!bytes && !key.ends_with("/index.html")) {
+        // A folder named without its trailing slash, as the loopback server answers it.
+        key += "/index.html";
+        bytes = assets.read(key);
+    }
     if (!bytes)
         return {.status = 404, .content_type = {}, .body = {}};
     return {.status = 200,

@@ -24,17 +24,26 @@ std::string plain_file_name(std::string_view suggested) {
 
 } // namespace
 
-std::filesystem::path download_destination(const std::filesystem::path& folder, std::string_view suggested,
-                                           const std::function<bool(const std::filesystem::path&)>& taken) {
+std::optional<std::filesystem::path>
+download_destination(const std::filesystem::path& folder, std::string_view suggested,
+                     const std::function<NameClaim(const std::filesystem::path&)>& claim) {
     const std::string name = plain_file_name(suggested);
     std::filesystem::path candidate = folder / name;
     const auto dot = name.rfind('.');
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (int n = 1; taken(candidate); ++n) {
+    for (int n = 1; n <= k_max_download_name_tries; ++n) {
+        switch (claim(candidate)) {
+        case NameClaim::Claimed:
+            return candidate;
+        case NameClaim::Failed:
+            return std::nullopt;
+        case NameClaim::Exists:
+            break;
+        }
         candidate = folder / (stem + " (" + std::to_string(n) + ")" + extension);
     }
-    return candidate;
+    return std::nullopt;
 }
 
 } // namespace app_lib::platform

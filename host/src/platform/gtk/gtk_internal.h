@@ -69,7 +69,8 @@ std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::
 // gtk_menu.cpp
 std::expected<void, std::string> install_menu_bar(GtkPlatform::Impl& impl, const MenuBar& menu);
 
-// gtk_test_hooks.cpp: hooks the desktop suite switches on through TALLYWAY_* environment variables.
+// gtk_test_hooks.cpp (test builds only, TALLYWAY_TEST_HOOKS): hooks the desktop suite switches on through
+// TALLYWAY_* environment variables.
 void install_test_hooks(GtkPlatform::Impl& impl, WebKitUserContentManager* content);
 
 } // namespace app_lib::platform::gtk

@@ -58,13 +58,7 @@ void serve_embedded(WebKitURISchemeRequest* request, gpointer data) {
 
 class GtkWindowHandle final : public Window {
   public:
-    explicit GtkWindowHandle(GtkPlatform::Impl& impl) : m_impl(impl) {
-        WebKitWebInspector* inspector = webkit_web_view_get_inspector(m_impl.web_view);
-        g_signal_connect(inspector, "closed", G_CALLBACK(+[](WebKitWebInspector*, gpointer data) {
-                             static_cast<GtkWindowHandle*>(data)->m_devtools_open = false;
-                         }),
-                         this);
-    }
+    explicit GtkWindowHandle(GtkPlatform::Impl& impl) : m_impl(impl) {}
 
     std::expected<void, std::string> show() override {
         gtk_widget_show_all(m_impl.window);
@@ -90,19 +84,20 @@ class GtkWindowHandle final : public Window {
                                           const std::string& payload_json) override {
         return emit_event(m_impl, event, payload_json);
     }
-    std::expected<bool, std::string> is_devtools_open() override { return m_devtools_open; }
+    // Asked of the inspector itself: it also opens from the page's context menu and closes from its own
+    // window, neither of which passes through here. An open inspector has a web view of its own.
+    std::expected<bool, std::string> is_devtools_open() override {
+        return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(m_impl.web_view)) != nullptr;
+    }
     void open_devtools() override {
         webkit_web_inspector_show(webkit_web_view_get_inspector(m_impl.web_view));
-        m_devtools_open = true;
     }
     void close_devtools() override {
         webkit_web_inspector_close(webkit_web_view_get_inspector(m_impl.web_view));
-        m_devtools_open = false;
     }
 
   private:
     GtkPlatform::Impl& m_impl;
-    bool m_devtools_open = false;
 };
 
 void open_in_system(const char* uri) {
@@ -182,13 +177,17 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     const auto claim = [](const fs::path& p) {
         const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0)
-            return false;
+            return errno == EEXIST ? NameClaim::Exists : NameClaim::Failed;
         close(fd);
-        return true;
+        return NameClaim::Claimed;
     };
-    const fs::path destination = download_destination(folder, suggested ? suggested : "",
-                                                      [&](const fs::path& p) { return !claim(p); });
-    gchar* uri = g_filename_to_uri(destination.c_str(), nullptr, nullptr);
+    const auto destination = download_destination(folder, suggested ? suggested : "", claim);
+    if (!destination) {
+        log::warn(log_target, "download cancelled: no file name could be claimed in " + folder.string());
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    gchar* uri = g_filename_to_uri(destination->c_str(), nullptr, nullptr);
     if (!uri) {
         webkit_download_cancel(download);
         return TRUE;
@@ -273,7 +272,9 @@ std::expected<std::unique_ptr<GtkPlatform>, std::string> GtkPlatform::create(con
     g_object_unref(policies);
     g_object_unref(context);
     install_bridge(*impl, content);
+#ifdef TALLYWAY_TEST_HOOKS
     install_test_hooks(*impl, content);
+#endif
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(impl->web_view);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
