@@ -189,6 +189,8 @@ TEST_F(StartupHook, FatalFailuresEndTheHookWithTheirText) {
         EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
         EXPECT_EQ(run.platform.tray() != nullptr, c.tray_created) << "the tray comes first";
         EXPECT_FALSE(run.platform.has_menu()) << "the menu comes last";
+        // The log file is open before the tray starts, so what the tray reports reaches it.
+        EXPECT_TRUE(fs::exists(run.data / "logs" / "Tallyway.log"));
     }
 }
 

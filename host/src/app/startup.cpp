@@ -38,10 +38,14 @@ std::expected<void, std::string> serve_ui_from_disk(App& app) {
 } // namespace
 
 std::expected<void, std::string> run_startup_hook(App& app) {
-    TRY(tray::setup_tray(app.platform, app.tray_icon_png));
+    // The log file first, so that what the tray reports while it starts (no status notifier host, say) is in
+    // it.
     if (app.updater_enabled) {
         const auto log_file = app.platform.paths().logs / (std::string(config::product_name) + ".log");
         TRY(log::start(log_file, log::Level::Info));
+    }
+    TRY(tray::setup_tray(app.platform, app.tray_icon_png));
+    if (app.updater_enabled) {
         TRY(serve_ui_from_disk(app));
         if (app.pieces.check_for_updates) {
             app.tasks.spawn([&app] {

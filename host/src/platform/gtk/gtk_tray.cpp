@@ -153,8 +153,12 @@ void SniTrayItem::publish() {
                 return g_variant_new_string("ApplicationStatus");
             if (name == "Id")
                 return g_variant_new_string(self->m_spec.id.c_str());
-            if (name == "Title")
-                return g_variant_new_string("");
+            // Title and tool tip carry the countdown too: hosts without the label extension (KDE Plasma) show
+            // these instead.
+            if (name == "Title") {
+                std::lock_guard lock(self->m_mutex);
+                return g_variant_new_string(self->m_label.c_str());
+            }
             if (name == "Status")
                 return g_variant_new_string("Active");
             if (name == "WindowId")
@@ -163,9 +167,12 @@ void SniTrayItem::publish() {
                 return g_variant_new_string("");
             if (name == "IconPixmap")
                 return g_variant_ref(self->m_bus->icon);
-            if (name == "ToolTip")
+            if (name == "ToolTip") {
+                std::lock_guard lock(self->m_mutex);
                 return g_variant_new("(s@a(iiay)ss)", "",
-                                     g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), "", "");
+                                     g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                                     self->m_label.c_str(), "");
+            }
             if (name == "ItemIsMenu")
                 return g_variant_new_boolean(FALSE);
             if (name == "Menu")
@@ -223,9 +230,12 @@ std::expected<void, std::string> SniTrayItem::set_title(const std::optional<std:
         return {};
     // Emitting is thread-safe in GDBus, so countdown threads announce their titles directly.
     GError* error = nullptr;
-    if (!g_dbus_connection_emit_signal(m_bus->connection, nullptr, item_path, item_interface,
-                                       "XAyatanaNewLabel", g_variant_new("(ss)", label.c_str(), label_guide),
-                                       &error)) {
+    const auto emit = [&](const char* signal, GVariant* args) {
+        return g_dbus_connection_emit_signal(m_bus->connection, nullptr, item_path, item_interface, signal,
+                                             args, &error) != FALSE;
+    };
+    if (!emit("XAyatanaNewLabel", g_variant_new("(ss)", label.c_str(), label_guide)) ||
+        !emit("NewTitle", nullptr) || !emit("NewToolTip", nullptr)) {
         std::string message = std::string("cannot update the tray title: ") + error->message;
         g_error_free(error);
         return std::unexpected(message);
