@@ -40,7 +40,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
-const std::string failure_suffix = "\n\n请从官网下载最新 DMG 手动安装。";
+const std::string failure_suffix = "\n\n请从官网下载最新 Linux 安装包手动安装。";
 
 } // namespace
 
@@ -136,6 +136,22 @@ TEST(NativeUpdateCheck, DeclinedOfferSkipsTheUiStepToo) {
     EXPECT_EQ(f.server.requested(), std::vector<std::string>{"/desktop/desktop-manifest.json"});
 }
 
+// A build folder or a system package cannot replace itself: no offer that could only fail, the UI step runs.
+TEST(NativeUpdateCheck, ACopyThatCannotUpdateItselfGetsTheUiStep) {
+    for (const char* reason : {"no install tree", "no public key"}) {
+        NativeCheck f;
+        if (std::string(reason) == "no install tree")
+            f.config.install_root.reset();
+        else
+            f.config.public_key.clear();
+        f.primary_native("1.3.0", true, "1.2.0");
+        const auto result = check_for_updates(f.app, f.config, CheckKind::Manual);
+        ASSERT_TRUE(result.has_value()) << reason << ": " << result.error();
+        EXPECT_TRUE(f.app.questions().empty()) << reason;
+        EXPECT_EQ(f.message_texts(), std::vector<std::string>{"当前已是最新版本"}) << reason;
+    }
+}
+
 TEST(NativeUpdateCheck, FailuresShowTheFailureDialogAndKeepTheTree) {
     const host_test::MinisignKey stranger;
     const std::string package = install_tree_package("1.3.0");
@@ -151,7 +167,6 @@ TEST(NativeUpdateCheck, FailuresShowTheFailureDialogAndKeepTheTree) {
         {"latest.json missing", "", "", true, "", "answered HTTP 404 Not Found"},
         {"package signed by another key", "1.3.0", stranger.sign(package), true, "", "another key"},
         {"package signed for an older version", "1.3.0", "older", true, "", "for version 1.2.9, not 1.3.0"},
-        {"no install tree", "1.3.0", "", false, "", "cannot update itself"},
         {"restart refused", "1.3.0", "", true, "exec failed", "exec failed"},
     };
     for (const auto& c : cases) {

@@ -50,9 +50,11 @@ std::expected<void, std::string> check_for_updates(platform::Platform& app, cons
     if (platform_entry == manifest->platforms.end())
         return std::unexpected("manifest missing " + config.platform_key);
 
-    // An unreadable native version never blocks the UI step.
-    const bool native_due =
-        manifest->native_required || is_newer(manifest->native_version, state.native_version).value_or(false);
+    // An unreadable native version never blocks the UI step, and neither does a copy that cannot replace
+    // itself (a build folder, a system package): offering it an update would only end in the failure dialog.
+    const bool native_due = native::can_update_itself(config) &&
+                            (manifest->native_required ||
+                             is_newer(manifest->native_version, state.native_version).value_or(false));
     if (native_due)
         return run_native_update_with_dialog(app, config, *manifest);
 
@@ -120,7 +122,8 @@ std::expected<void, std::string> run_native_update_with_dialog(platform::Platfor
     if (!updated) {
         app.show_message(
             {.title = "更新失败",
-             .text = fmt::format("Native 更新失败：{}\n\n请从官网下载最新 DMG 手动安装。", updated.error()),
+             .text = fmt::format("Native 更新失败：{}\n\n请从官网下载最新 Linux 安装包手动安装。",
+                                 updated.error()),
              .kind = platform::DialogKind::Error});
     }
     return updated;

@@ -74,6 +74,9 @@ std::expected<void, std::string> replace_install_tree(const fs::path& root, std:
         return fail(std::string("the native package is not a complete install tree (it needs ") +
                     install_marker + " and an executable " + executable_path + ")");
 
+    // On disk before the swap: a crash right after it must not find a new tree whose files never landed.
+    if (auto flushed = platform::posix::flush_tree(staging); !flushed)
+        return fail(flushed.error());
     const auto exchanged = platform::posix::exchange_directories(staging, root);
     if (!exchanged)
         return fail(exchanged.error());
@@ -95,6 +98,10 @@ std::optional<fs::path> running_install_root() {
     if (root.empty() || exe != root / executable_path || !is_complete_tree(root))
         return std::nullopt;
     return root;
+}
+
+bool can_update_itself(const UpdaterConfig& config) {
+    return !config.public_key.empty() && config.install_root && is_complete_tree(*config.install_root);
 }
 
 std::expected<NativeUpdater, std::string> NativeUpdater::build(const UpdaterConfig& config) {

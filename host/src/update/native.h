@@ -31,6 +31,9 @@ struct NativeRelease {
     manifest::Artifact package;
 };
 
+// Whether this copy can replace itself: it runs from an install tree (with the marker) and has a public key.
+bool can_update_itself(const UpdaterConfig& config);
+
 class NativeUpdater {
   public:
     // Fails when this build cannot update itself: no install tree, no public key.
