@@ -77,10 +77,10 @@ export default function TasksPage() {
         <header className="tasks-header">
           <h1 className="screen-title">任务</h1>
           <div className="tasks-header-actions">
-            <Link className="tasks-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
+            <Link className="screen-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
               <TrophyOutlined />
             </Link>
-            <Link className="tasks-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
+            <Link className="screen-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
               <CalendarOutlined />
             </Link>
             <Button type="primary" icon={<PlusOutlined />} onClick={openNew}>
