@@ -1,7 +1,7 @@
 // One month as a Sunday-first grid of day buttons. Each day shows its number, its holiday mark or lunar day,
 // and a dot when open tasks are due on it. The arrow keys move the selection by a day or a week, across
 // month ends; only one day is in the tab order.
-import { useEffect, useRef, type KeyboardEvent } from 'react';
+import { useEffect, useMemo, useRef, type KeyboardEvent } from 'react';
 import { calendarDayNote } from '../../lib/app/rules/chineseCalendar';
 import { dayCellLabel, isSameLocalDay, monthGridCells, WEEKDAY_HEADERS } from '../../lib/app/rules/monthGrid';
 import { localMidnight, localYmd } from '../../lib/app/rules/taskRules';
@@ -19,7 +19,12 @@ interface MonthGridProps {
 const ARROW_STEPS: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
 
 export function MonthGrid({ month, selected, today, dueDays, onSelect }: MonthGridProps) {
-  const cells = monthGridCells(month);
+  const monthKey = month.getTime();
+  // a lunar conversion takes a fraction of a millisecond: convert once per shown month, not on every click
+  const cells = useMemo(
+    () => monthGridCells(new Date(monthKey)).map((day) => (day ? { day, note: calendarDayNote(day) } : null)),
+    [monthKey],
+  );
   const gridRef = useRef<HTMLDivElement>(null);
   // set by the arrow keys, so that focus follows the selection into a month that is not drawn yet
   const focusAfterRender = useRef<string | null>(null);
@@ -50,12 +55,12 @@ export function MonthGrid({ month, selected, today, dueDays, onSelect }: MonthGr
           {name}
         </div>
       ))}
-      {cells.map((day, index) => {
-        if (day === null) return <div key={`empty-${index}`} className="calendar-cell-empty" />;
+      {cells.map((cell, index) => {
+        if (cell === null) return <div key={`empty-${index}`} className="calendar-cell-empty" />;
+        const { day, note } = cell;
         const ymd = localYmd(day);
         const isToday = isSameLocalDay(day, today);
         const isSelected = isSameLocalDay(day, selected);
-        const note = calendarDayNote(day);
         const className = [
           'calendar-day',
           isSelected ? 'calendar-day-selected' : '',
