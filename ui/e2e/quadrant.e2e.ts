@@ -3,6 +3,7 @@
 // completing and deleting from a panel.
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { expectAccessible } from './harness/accessibility';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
 import { launchBrowser } from './harness/browser';
 
@@ -48,16 +49,19 @@ describe('the quadrant screen in the browser', () => {
     // the matrix reaches down to the bottom of the window, less the frame's padding
     expect(c.y + c.height).toBeGreaterThan(800 - 40);
     expect(c.y + c.height).toBeLessThanOrEqual(800);
+    await expectAccessible(page, 'the quadrant screen');
   });
 
   it('creates a task from a panel, which lands in that panel', async () => {
     await page.getByRole('button', { name: '在「重要不紧急」新建任务' }).click();
     await dialog().getByLabel('标题').fill('学一门新语言');
     expect(await dialog().getByText('重要不紧急').count()).toBeGreaterThan(0);
+    await expectAccessible(page, 'the new-task dialog of a quadrant panel');
     await dialog().getByRole('button', { name: '保存' }).click();
     await dialog().waitFor({ state: 'detached' });
     await rowIn('重要不紧急', '学一门新语言').waitFor();
     expect(await panel('重要不紧急').getByText('暂无任务').count()).toBe(0);
+    await expectAccessible(page, 'the quadrant screen with a task');
     expect(await storedTask('学一门新语言')).toMatchObject({ quadrant: 'important_not_urgent', completed: false });
   });
 
@@ -95,6 +99,7 @@ describe('the quadrant screen in the browser', () => {
     await row.hover();
     await row.getByRole('button', { name: '删除' }).click();
     await dialog().getByText('确定删除「学一门新语言」？').waitFor();
+    await expectAccessible(page, 'the delete dialog on the quadrant screen');
     await dialog().getByRole('button', { name: '删除' }).click();
     await row.waitFor({ state: 'detached' });
     expect(await storedTask('学一门新语言')).toBeUndefined();
@@ -110,6 +115,7 @@ describe('the quadrant screen in the browser', () => {
         expect(stacked[i].y).toBeGreaterThan(stacked[i - 1].y + stacked[i - 1].height - 1);
         expect(Math.abs(stacked[i].height - stacked[0].height)).toBeLessThan(2);
       }
+      await expectAccessible(page, 'the quadrant screen on a narrow window');
     } finally {
       await page.setViewportSize({ width: 1200, height: 800 });
     }

@@ -1,6 +1,7 @@
 // One month as a Sunday-first grid of day buttons. Each day shows its number, its holiday mark or lunar day,
 // and a dot when open tasks are due on it. The arrow keys move the selection by a day or a week, across
-// month ends; only one day is in the tab order.
+// month ends; only one day is in the tab order. The day's button covers its cell with the date as its name,
+// and what the cell shows lies under it, so that the name a screen reader hears is the visible label's date.
 import { useEffect, useMemo, useRef, type KeyboardEvent } from 'react';
 import { calendarDayNote } from '../../lib/app/rules/chineseCalendar';
 import { dayCellLabel, isSameLocalDay, monthGridCells, WEEKDAY_HEADERS } from '../../lib/app/rules/monthGrid';
@@ -33,7 +34,7 @@ export function MonthGrid({ month, selected, today, dueDays, onSelect }: MonthGr
     const ymd = focusAfterRender.current;
     if (ymd === null) return;
     focusAfterRender.current = null;
-    gridRef.current?.querySelector<HTMLButtonElement>(`[data-day="${ymd}"]`)?.focus();
+    gridRef.current?.querySelector<HTMLButtonElement>(`[data-day="${ymd}"] button`)?.focus();
   });
 
   const selectedShown = selected.getFullYear() === month.getFullYear() && selected.getMonth() === month.getMonth();
@@ -72,21 +73,24 @@ export function MonthGrid({ month, selected, today, dueDays, onSelect }: MonthGr
           ? `calendar-day-note calendar-day-note-${note.tone}${note.semibold ? ' calendar-day-note-strong' : ''}`
           : 'calendar-day-note';
         return (
-          <button
-            key={ymd}
-            type="button"
-            className={className}
-            data-day={ymd}
-            aria-label={dayCellLabel(day, today)}
-            aria-pressed={isSelected}
-            tabIndex={isSameLocalDay(day, tabStop) ? 0 : -1}
-            onClick={() => onSelect(day)}
-            onKeyDown={(event) => onKeyDown(event, day)}
-          >
-            <span className="calendar-day-number">{day.getDate()}</span>
-            <span className={noteClass}>{note?.text ?? ''}</span>
+          <div key={ymd} className={className} data-day={ymd}>
+            <button
+              type="button"
+              className="calendar-day-button"
+              aria-label={dayCellLabel(day, today)}
+              aria-pressed={isSelected}
+              tabIndex={isSameLocalDay(day, tabStop) ? 0 : -1}
+              onClick={() => onSelect(day)}
+              onKeyDown={(event) => onKeyDown(event, day)}
+            />
+            <span className="calendar-day-number" aria-hidden="true">
+              {day.getDate()}
+            </span>
+            <span className={noteClass} aria-hidden="true">
+              {note?.text ?? ''}
+            </span>
             <span className={dueDays.has(ymd) ? 'calendar-day-dot calendar-day-dot-on' : 'calendar-day-dot'} />
-          </button>
+          </div>
         );
       })}
     </div>

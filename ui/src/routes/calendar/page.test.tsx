@@ -19,6 +19,8 @@ function openCalendarScreen(tasks: TaskDto[], handlers: Record<string, FakeHandl
 }
 
 const day = (label: string) => screen.getByRole('button', { name: label });
+/** The cell under a day's button, with what it shows. */
+const cellOf = (label: string) => day(label).parentElement!;
 const monthTitle = () => document.querySelector('.calendar-month-title')?.textContent;
 const heading = () => screen.getByRole('heading', { level: 2 }).textContent;
 const listedTitles = () =>
@@ -48,14 +50,14 @@ describe('the calendar screen', { timeout: 60_000 }, () => {
     expect(document.querySelectorAll('.calendar-cell-empty')).toHaveLength(4);
     // today selected: the today colour on the number, the selection background on the cell
     expect(today.getAttribute('aria-pressed')).toBe('true');
-    expect(today.className).toContain('calendar-day-today');
-    expect(today.className).toContain('calendar-day-selected');
+    expect(today.parentElement!.className).toContain('calendar-day-today');
+    expect(today.parentElement!.className).toContain('calendar-day-selected');
     expect(heading()).toBe('3月10日星期二');
     expect(screen.getByText('当天暂无待办')).toBeTruthy();
-    expect(within(day('3月3日')).getByText('元宵')).toBeTruthy();
-    expect(within(day('3月19日')).getByText('初一').className).toContain('calendar-day-note-strong');
+    expect(within(cellOf('3月3日')).getByText('元宵')).toBeTruthy();
+    expect(within(cellOf('3月19日')).getByText('初一').className).toContain('calendar-day-note-strong');
     const dotted = [...document.querySelectorAll('.calendar-day-dot-on')].map((dot) =>
-      dot.closest('button')!.getAttribute('aria-label'),
+      dot.parentElement!.querySelector('button')!.getAttribute('aria-label'),
     );
     expect(dotted).toEqual(['3月8日']);
   });
@@ -65,7 +67,7 @@ describe('the calendar screen', { timeout: 60_000 }, () => {
     fireEvent.click(await screen.findByRole('button', { name: '3月8日' }));
     expect(heading()).toBe('3月8日星期日');
     expect(day('3月8日').getAttribute('aria-pressed')).toBe('true');
-    expect(day('3月10日，今天').className).not.toContain('calendar-day-selected');
+    expect(cellOf('3月10日，今天').className).not.toContain('calendar-day-selected');
     expect(listedTitles()).toEqual(['早读', '夜跑']);
     expect(document.querySelectorAll('.calendar-day-list .task-row-quadrant')).toHaveLength(0);
     fireEvent.click(day('3月12日'));
@@ -77,13 +79,13 @@ describe('the calendar screen', { timeout: 60_000 }, () => {
     await screen.findByRole('button', { name: '3月10日，今天' });
     fireEvent.click(screen.getByRole('button', { name: '上个月' }));
     expect(monthTitle()).toBe('2026年2月');
-    expect(within(day('2月17日')).getByText('春节')).toBeTruthy();
-    expect(within(day('2月16日')).getByText('休')).toBeTruthy();
+    expect(within(cellOf('2月17日')).getByText('春节')).toBeTruthy();
+    expect(within(cellOf('2月16日')).getByText('休')).toBeTruthy();
     expect(heading()).toBe('3月10日星期二');
     for (let i = 0; i < 11; i++) fireEvent.click(screen.getByRole('button', { name: '下个月' }));
     expect(monthTitle()).toBe('2027年1月');
     // another year: the numbers alone
-    expect(day('1月1日').querySelector('.calendar-day-note')!.textContent).toBe('');
+    expect(cellOf('1月1日').querySelector('.calendar-day-note')!.textContent).toBe('');
   });
 
   it('moves the selection with the arrow keys, into the next month when it runs over', async () => {
@@ -110,6 +112,6 @@ describe('the calendar screen', { timeout: 60_000 }, () => {
     fireEvent.click(within(dialog).getByRole('button', { name: '保存' }));
     await waitFor(() => expect(listedTitles()).toEqual(['交水电费']));
     expect(JSON.parse(service.to('POST /v1/tasks')[0].body!).dueAt).toBe(new Date(2026, 2, 20, 9).toISOString());
-    expect(day('3月20日').querySelector('.calendar-day-dot-on')).not.toBeNull();
+    expect(cellOf('3月20日').querySelector('.calendar-day-dot-on')).not.toBeNull();
   });
 });
