@@ -10,7 +10,8 @@ const MISSING = '—';
 
 type Row = { label: string; value: ReactNode } | { heading: string };
 
-const shown = (value: number | null | undefined): ReactNode => (value === null || value === undefined ? MISSING : value);
+const shown = (value: number | null | undefined): ReactNode =>
+  value === null || value === undefined ? MISSING : value;
 
 function pomodoroRows(leaderboard: Leaderboard, report: PomodoroWeeklyReport | null): Row[] {
   const stats = report?.stats;

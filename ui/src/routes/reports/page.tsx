@@ -62,21 +62,22 @@ export default function ReportsPage() {
     // answers for a tab or period the user has left are dropped
     let current = true;
     setReport({ ...NO_REPORT, loading: true });
-    void Promise.allSettled([fetchReportSummary(granularity, queried), fetchReportNarrative(granularity, queried)]).then(
-      ([summary, narrative]) => {
-        if (!current) return;
-        const next: ReportState = { ...NO_REPORT };
-        if (summary.status === 'fulfilled') next.summary = summary.value;
-        else next.error = failureText(summary.reason, '加载报表失败');
-        if (narrative.status === 'fulfilled') {
-          next.narrative = narrative.value.narrative ?? null;
-          next.suggestion = narrative.value.suggestion ?? null;
-        } else if (summary.status === 'fulfilled') {
-          next.error = failureText(narrative.reason, '加载叙事失败');
-        }
-        setReport(next);
-      },
-    );
+    void Promise.allSettled([
+      fetchReportSummary(granularity, queried),
+      fetchReportNarrative(granularity, queried),
+    ]).then(([summary, narrative]) => {
+      if (!current) return;
+      const next: ReportState = { ...NO_REPORT };
+      if (summary.status === 'fulfilled') next.summary = summary.value;
+      else next.error = failureText(summary.reason, '加载报表失败');
+      if (narrative.status === 'fulfilled') {
+        next.narrative = narrative.value.narrative ?? null;
+        next.suggestion = narrative.value.suggestion ?? null;
+      } else if (summary.status === 'fulfilled') {
+        next.error = failureText(narrative.reason, '加载叙事失败');
+      }
+      setReport(next);
+    });
     return () => {
       current = false;
     };
@@ -110,7 +111,9 @@ export default function ReportsPage() {
           maxDate={dayjs(latest)}
           onChange={(value: Dayjs | null) => setPicked(value ? value.format('YYYY-MM-DD') : null)}
         />
-        {check?.ok && <div className="reports-picked">已选：{formatReportPeriod(granularity, check.anchor)}（UTC）</div>}
+        {check?.ok && (
+          <div className="reports-picked">已选：{formatReportPeriod(granularity, check.anchor)}（UTC）</div>
+        )}
         {check && !check.ok && <div className="reports-error">{check.message}</div>}
         <div>
           <Button type="primary" disabled={!check?.ok} loading={report.loading} onClick={query}>
@@ -169,9 +172,7 @@ function ReportCard({
       )}
       {summary && (
         <>
-          <div className="reports-rate">
-            {summary.total > 0 ? `${Math.round(summary.completionRate * 100)}%` : '—'}
-          </div>
+          <div className="reports-rate">{summary.total > 0 ? `${Math.round(summary.completionRate * 100)}%` : '—'}</div>
           <div className="reports-rate-caption">完成率</div>
           <dl className="reports-figures">
             <div>

@@ -80,9 +80,13 @@ export function pomodoroWorkedExample(input = POMODORO_EXAMPLE): WorkedExample {
 
 export function todoWorkedExample(input = TODO_EXAMPLE): WorkedExample {
   const volume =
-    input.completedInWeek >= TODO_VOLUME_FULL_COUNT ? decimal(1) : fraction(input.completedInWeek, TODO_VOLUME_FULL_COUNT);
+    input.completedInWeek >= TODO_VOLUME_FULL_COUNT
+      ? decimal(1)
+      : fraction(input.completedInWeek, TODO_VOLUME_FULL_COUNT);
   const planning =
-    input.meanLeadHours >= TODO_PLANNING_FULL_HOURS ? decimal(1) : fraction(input.meanLeadHours, TODO_PLANNING_FULL_HOURS);
+    input.meanLeadHours >= TODO_PLANNING_FULL_HOURS
+      ? decimal(1)
+      : fraction(input.meanLeadHours, TODO_PLANNING_FULL_HOURS);
   return example([
     exampleRow('执行率', fraction(input.dueCompleted, input.due), 40),
     exampleRow('逾期控制', decimal(1 - input.overdue / input.due), 20),
