@@ -60,7 +60,7 @@ afterAll(async () => {
   await context?.close();
 });
 
-const activePanel = () => page.locator('.leaderboard-screen .ant-tabs-tabpane-active');
+const activePanel = () => page.locator('.leaderboard-screen [role="tabpanel"][aria-hidden="false"]');
 
 describe('the weekly leaderboards in the browser', () => {
   it('ranks the user among peers on the pomodoro board and shows the week’s details', async () => {
@@ -102,7 +102,7 @@ describe('the weekly leaderboards in the browser', () => {
     const dialog = page.getByRole('dialog', { name: '评分标准' });
     await dialog.waitFor();
     // opens on the screen's active tab, the to-do board
-    const example = () => dialog.locator('.ant-tabs-tabpane-active [aria-label="示例演算"]');
+    const example = () => dialog.locator('[role="tabpanel"][aria-hidden="false"] [aria-label="示例演算"]');
     expect(await example().textContent()).toContain('综合得分69.5 分');
     await dialog.getByRole('tab', { name: '番茄钟' }).click();
     expect(await example().textContent()).toContain('连续性3/7 × 20% ≈ 8.6');
