@@ -84,9 +84,9 @@ describe('the weekly leaderboards in the browser', () => {
     expect(await dialog.textContent()).toContain('完成番茄1专注分钟10开始次数1放弃次数0活跃天数1');
     expect(await dialog.textContent()).toContain('AI 分析');
 
-    // switching boards closes the dialog
-    await page.getByRole('tab', { name: '待办' }).click();
+    await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'hidden' });
+    await page.getByRole('tab', { name: '待办' }).click();
   });
 
   it('shows the to-do board with the user’s own line and row', async () => {

@@ -59,10 +59,15 @@ export default function LeaderboardPage() {
     );
   }
 
+  const closeRules = () => {
+    setRulesOpen(false);
+    setRulesTab((chosen) => chosen ?? tab);
+  };
+
   const switchTab = (next: BoardKind) => {
+    if (rulesOpen) closeRules();
     setTab(next);
     setDetailsOpen(false);
-    setRulesOpen(false);
   };
 
   return (
@@ -102,15 +107,7 @@ export default function LeaderboardPage() {
         report={boards[tab].report}
         onClose={() => setDetailsOpen(false)}
       />
-      <ScoringRulesDialog
-        open={rulesOpen}
-        tab={rulesTab ?? tab}
-        onTabChange={setRulesTab}
-        onClose={() => {
-          setRulesOpen(false);
-          setRulesTab((chosen) => chosen ?? tab);
-        }}
-      />
+      <ScoringRulesDialog open={rulesOpen} tab={rulesTab ?? tab} onTabChange={setRulesTab} onClose={closeRules} />
     </div>
   );
 }
