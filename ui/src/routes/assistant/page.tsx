@@ -1,5 +1,5 @@
 // The chat with the to-do assistant. The conversation belongs to the chat store, so it outlives the screen.
-import { Button, Input } from 'antd';
+import { Button, Input, type InputRef } from 'antd';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useAssistantChat, type AssistantMessage } from '../../contexts/app/AssistantChatProvider';
 import '../../components/app/screenLayout.css';
@@ -21,11 +21,19 @@ export default function AssistantPage() {
   const [input, setInput] = useState('');
   const [error, setError] = useState<string | null>(null);
   const endRef = useRef<HTMLDivElement>(null);
+  const inputRef = useRef<InputRef>(null);
+  const wasSending = useRef(sending);
 
   useEffect(() => {
     if (messages.length === 0 && !sending) return;
     endRef.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
   }, [messages, sending]);
+
+  // the field is disabled during a send, which takes the focus away; give it back for the next message
+  useEffect(() => {
+    if (wasSending.current && !sending) inputRef.current?.focus();
+    wasSending.current = sending;
+  }, [sending]);
 
   const send = async () => {
     setError(null);
@@ -81,6 +89,7 @@ export default function AssistantPage() {
       </section>
       <div className="assistant-input-row">
         <Input
+          ref={inputRef}
           aria-label="消息"
           placeholder="输入消息…"
           value={input}
