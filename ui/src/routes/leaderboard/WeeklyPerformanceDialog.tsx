@@ -82,20 +82,20 @@ export function WeeklyPerformanceDialog({
 
   return (
     <Modal title="本周表现" open={open} width={640} footer={null} onCancel={onClose} destroyOnHidden>
-      <dl className="leaderboard-details">
+      <div className="leaderboard-details">
         {rows.map((row) =>
           'heading' in row ? (
-            <div key={row.heading} className="leaderboard-details-heading">
+            <h3 key={row.heading} className="leaderboard-details-heading">
               {row.heading}
-            </div>
+            </h3>
           ) : (
             <div key={row.label} className="leaderboard-details-row">
-              <dt>{row.label}</dt>
-              <dd>{row.value}</dd>
+              <span>{row.label}</span>
+              <span className="leaderboard-details-value">{row.value}</span>
             </div>
           ),
         )}
-      </dl>
+      </div>
       <h3 className="leaderboard-details-heading">AI 分析</h3>
       {report?.aiNarrative && <p className="leaderboard-narrative">{report.aiNarrative}</p>}
       {suggestion && (
