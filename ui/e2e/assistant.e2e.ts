@@ -3,6 +3,7 @@
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -43,14 +44,17 @@ describe('the assistant in the browser', () => {
     await page.getByRole('heading', { name: 'AI 助手' }).waitFor();
     await page.getByText('「明天下午 3 点开会」').waitFor();
     await expect.poll(() => page.getByRole('button', { name: '发送' }).isDisabled()).toBe(true);
+    await expectAccessible(page, 'the empty assistant screen');
 
     const reply = await say('明天下午 3 点开会');
     expect(await reply.textContent()).toContain('已创建任务「开会」');
     expect(await page.locator('.assistant-bubble-user').allTextContents()).toEqual(['明天下午 3 点开会']);
     expect(await page.getByLabel('消息').inputValue()).toBe('');
+    await expectAccessible(page, 'the assistant screen with a conversation');
 
     await openFromSidebar('任务');
     await taskRow('开会').waitFor();
+    await expectAccessible(page, 'the tasks screen with the created task');
     const stored = (await onService('GET', '/v1/tasks')) as Array<{ title: string; dueAt: string | null }>;
     const due = new Date(stored.find((t) => t.title === '开会')!.dueAt!);
     expect(due.getHours()).toBe(15);

@@ -3,6 +3,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, PASSWORD, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 import { DEV_EMAIL_CODE } from './harness/paths';
 
@@ -77,12 +78,14 @@ describe('the weekly leaderboards in the browser', () => {
     const myRow = activePanel().locator('tr.leaderboard-row-me');
     expect(await myRow.count()).toBe(1);
     expect(await myRow.textContent()).toContain('（我）完成 1 次');
+    await expectAccessible(page, 'the pomodoro leaderboard');
 
     await mine.click();
     const dialog = page.getByRole('dialog', { name: '本周表现' });
     await dialog.waitFor();
     expect(await dialog.textContent()).toContain('完成番茄1专注分钟10开始次数1放弃次数0活跃天数1');
     expect(await dialog.textContent()).toContain('AI 分析');
+    await expectAccessible(page, 'the week’s details dialog');
 
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'hidden' });
@@ -95,6 +98,7 @@ describe('the weekly leaderboards in the browser', () => {
     expect(await mine.textContent()).toMatch(/^第 \d+ 名 · [\d.]+ 分/);
     expect(await activePanel().locator('tr.leaderboard-row-me').textContent()).toContain('（我）完成 1 项');
     expect(await activePanel().locator('.ant-table-tbody tr.ant-table-row').count()).toBeGreaterThanOrEqual(2);
+    await expectAccessible(page, 'the to-do leaderboard');
   });
 
   it('explains the scoring with examples summed by the formulas', async () => {
@@ -104,6 +108,7 @@ describe('the weekly leaderboards in the browser', () => {
     // opens on the screen's active tab, the to-do board
     const example = () => dialog.locator('[role="tabpanel"][aria-hidden="false"] [aria-label="示例演算"]');
     expect(await example().textContent()).toContain('综合得分69.5 分');
+    await expectAccessible(page, 'the scoring rules dialog');
     await dialog.getByRole('tab', { name: '番茄钟' }).click();
     expect(await example().textContent()).toContain('连续性3/7 × 20% ≈ 8.6');
     expect(await example().textContent()).toContain('综合得分48.6 分');

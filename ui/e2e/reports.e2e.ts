@@ -3,6 +3,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -45,6 +46,7 @@ describe('the reports screen in the browser', () => {
     await page.getByText('尚未查询。请选择历史周期后点击「查看报告」。').waitFor();
     expect(await page.getByRole('tab', { name: '周报' }).getAttribute('aria-selected')).toBe('true');
     await page.getByText(`已选：${week.label}（UTC）`).waitFor();
+    await expectAccessible(page, 'the reports screen before a query');
 
     await page.getByRole('button', { name: '查看报告' }).click();
     const card = page.getByRole('region', { name: '周报' });
@@ -53,12 +55,14 @@ describe('the reports screen in the browser', () => {
     expect(await card.locator('.reports-report-subtitle').textContent()).toBe(`基于账号任务。\n${week.label}（UTC）`);
     expect(await card.locator('.reports-figures').textContent()).toBe('完成数1总计2');
     await expect.poll(() => card.locator('.reports-narrative').count()).toBeGreaterThan(0);
+    await expectAccessible(page, 'the week report');
   });
 
   it('opens on the month tab with ?g=month and ignores an unknown granularity', async () => {
     await page.goto(`${app}/app/reports/?g=month`);
     await page.getByRole('heading', { name: '报表' }).waitFor();
     expect(await page.getByRole('tab', { name: '月报' }).getAttribute('aria-selected')).toBe('true');
+    await expectAccessible(page, 'the month tab of the reports screen');
     await page.goto(`${app}/app/reports/?g=quarter`);
     await page.getByRole('heading', { name: '报表' }).waitFor();
     expect(await page.getByRole('tab', { name: '周报' }).getAttribute('aria-selected')).toBe('true');

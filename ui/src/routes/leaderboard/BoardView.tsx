@@ -3,7 +3,7 @@ import { RightOutlined } from '@ant-design/icons';
 import { Alert, Spin, Table } from 'antd';
 import { AccountAvatar } from '../../components/app/AccountAvatar';
 import type { LeaderboardEntry } from '../../lib/app/api/leaderboardsApi';
-import { scoreColor } from '../../lib/app/rules/leaderboardScoring';
+import { LEADERBOARD_MY_ROW, scoreColor } from '../../lib/app/rules/leaderboardScoring';
 import { chineseDate, entryCountText, myRankOf, NO_RECORD_TEXTS, type BoardKind, type BoardState } from './boardKinds';
 
 export function BoardView({
@@ -97,6 +97,7 @@ export function BoardView({
         dataSource={leaderboard.entries}
         scroll={{ y: 480 }}
         rowClassName={(entry) => (entry.userId === userId ? 'leaderboard-row-me' : '')}
+        style={{ ['--leaderboard-my-row' as string]: LEADERBOARD_MY_ROW }}
         locale={{ emptyText: '本周暂无排名数据' }}
       />
     </div>

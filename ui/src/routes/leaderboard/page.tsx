@@ -85,6 +85,7 @@ export default function LeaderboardPage() {
         </div>
       </header>
       <Tabs
+        className="screen-tabs"
         activeKey={tab}
         onChange={(key) => switchTab(key as BoardKind)}
         items={BOARD_KINDS.map((kind) => ({

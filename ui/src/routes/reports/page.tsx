@@ -130,6 +130,7 @@ export default function ReportsPage() {
         <div className="reports-subtitle">查看任务完成情况与 AI 复盘</div>
       </header>
       <Tabs
+        className="screen-tabs"
         activeKey={granularity}
         onChange={(key) => chooseGranularity(key as ReportGranularity)}
         items={(Object.keys(TAB_LABELS) as ReportGranularity[]).map((key) => ({ key, label: TAB_LABELS[key] }))}

@@ -8,6 +8,9 @@ export const SCORE_COLORS = {
   poor: '#FF4D4F',
 } as const;
 
+/** The background of the signed-in user's own row in a ranking. */
+export const LEADERBOARD_MY_ROW = '#E8F8EF';
+
 export function scoreColor(score: number): string {
   if (score >= 90) return SCORE_COLORS.excellent;
   if (score >= 75) return SCORE_COLORS.good;
