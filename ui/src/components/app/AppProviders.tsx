@@ -13,6 +13,7 @@ import { NavPreferencesProvider } from '../../contexts/app/NavPreferencesProvide
 import { TaskProvider } from '../../contexts/app/TaskProvider';
 import { HostPomodoroTimerProvider } from '../../contexts/app/PomodoroTimerProvider';
 import { CategoryProvider } from '../../contexts/app/CategoryProvider';
+import { AssistantChatProvider } from '../../contexts/app/AssistantChatProvider';
 import { ConfirmDialogHost } from './ConfirmDialogHost';
 import './appGlobal.css';
 
@@ -70,7 +71,9 @@ export function AppProviders({ children }: { children: ReactNode }) {
           <NavPreferencesProvider>
             <TaskProvider>
               <HostPomodoroTimerProvider>
-                <CategoryProvider>{children}</CategoryProvider>
+                <CategoryProvider>
+                  <AssistantChatProvider>{children}</AssistantChatProvider>
+                </CategoryProvider>
               </HostPomodoroTimerProvider>
             </TaskProvider>
           </NavPreferencesProvider>
