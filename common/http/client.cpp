@@ -74,12 +74,15 @@ std::expected<Response, std::string> Client::send(const Request& request) {
 
         beast::error_code ec;
         bhttp::write(*impl.stream, message, ec);
-        if (!ec) {
+        // A server may answer (413) and close before it has read the whole body; its answer still counts.
+        const bool cut_short = ec == asio::error::broken_pipe || ec == asio::error::connection_reset;
+        if (!ec || cut_short) {
             bhttp::response_parser<bhttp::string_body> parser;
             parser.body_limit(std::numeric_limits<std::uint64_t>::max());
             parser.skip(message.method() == bhttp::verb::head);
-            bhttp::read(*impl.stream, impl.buffer, parser, ec);
-            if (!ec) {
+            beast::error_code read_ec;
+            bhttp::read(*impl.stream, impl.buffer, parser, read_ec);
+            if (!read_ec) {
                 auto answer = parser.release();
                 Response response;
                 response.status = static_cast<int>(answer.result_int());
@@ -91,10 +94,12 @@ std::expected<Response, std::string> Client::send(const Request& request) {
                                                   std::string(field.value().data(), field.value().size()));
                 }
                 response.body = std::move(answer.body());
-                if (!answer.keep_alive())
+                if (!answer.keep_alive() || cut_short)
                     impl.stream.reset();
                 return response;
             }
+            if (!cut_short)
+                ec = read_ec;
         }
         impl.stream.reset();
         // Only a kept-alive connection that the server had already closed is worth a second try.

@@ -127,6 +127,13 @@ std::size_t field_count(const bhttp::request_header<>& message) {
     return static_cast<std::size_t>(std::distance(message.begin(), message.end()));
 }
 
+// The peer went away or a deadline passed: nothing to answer.
+bool is_disconnect(const beast::error_code& ec) {
+    return ec == beast::error::timeout || ec == asio::error::eof || ec == bhttp::error::end_of_stream ||
+           ec == bhttp::error::partial_message || ec == asio::error::connection_reset ||
+           ec == asio::error::operation_aborted;
+}
+
 bool is_own_header(std::string_view name) {
     std::string lowered = lower(name);
     return lowered == "content-length" || lowered == "transfer-encoding" || lowered == "connection";
@@ -264,6 +271,10 @@ struct Server::Impl {
     // Answers requests on one connection until it closes; true when it ends after an answer that left part
     // of a request unread.
     awaitable<bool> exchange_requests(Connection& connection) {
+        // A refusal is answered after the loop: GCC 12 destroys temporaries in a co_await expression twice,
+        // so the request passed along must be a named object.
+        int refusal = 0;
+        Request partial;
         const Limits& limits = options.limits;
         auto& stream = connection.stream;
         for (;;) {
@@ -289,20 +300,20 @@ struct Server::Impl {
             stream.expires_after(limits.header_timeout);
             co_await bhttp::async_read_header(stream, connection.buffer, parser,
                                               asio::redirect_error(asio::use_awaitable, ec));
-            if (connection.closing)
+            if (connection.closing || is_disconnect(ec))
                 co_return false;
-            if (ec == bhttp::error::header_limit)
-                co_return co_await refuse_and_close(connection, 431, Request{});
-            if (ec == bhttp::error::body_limit)
-                co_return co_await refuse_and_close(connection, 413, header_part(parser.get()));
-            if (ec == beast::error::timeout || ec == asio::error::eof || ec == bhttp::error::end_of_stream ||
-                ec == bhttp::error::partial_message || ec == asio::error::connection_reset ||
-                ec == asio::error::operation_aborted)
-                co_return false;
-            if (ec)
-                co_return co_await refuse_and_close(connection, 400, Request{});
-            if (field_count(parser.get()) > limits.max_header_count)
-                co_return co_await refuse_and_close(connection, 431, Request{});
+            if (ec == bhttp::error::header_limit) {
+                refusal = 431;
+            } else if (ec == bhttp::error::body_limit) {
+                refusal = 413;
+                partial = header_part(parser.get());
+            } else if (ec) {
+                refusal = 400;
+            } else if (field_count(parser.get()) > limits.max_header_count) {
+                refusal = 431;
+            }
+            if (refusal)
+                break;
 
             if (!parser.is_done()) {
                 connection.phase = Phase::body;
@@ -316,16 +327,13 @@ struct Server::Impl {
                 }
                 co_await bhttp::async_read(stream, connection.buffer, parser,
                                            asio::redirect_error(asio::use_awaitable, ec));
-                if (connection.closing)
+                if (connection.closing || is_disconnect(ec))
                     co_return false;
-                if (ec == bhttp::error::body_limit)
-                    co_return co_await refuse_and_close(connection, 413, header_part(parser.get()));
-                if (ec == beast::error::timeout || ec == asio::error::eof ||
-                    ec == bhttp::error::partial_message || ec == asio::error::connection_reset ||
-                    ec == asio::error::operation_aborted)
-                    co_return false;
-                if (ec)
-                    co_return co_await refuse_and_close(connection, 400, header_part(parser.get()));
+                if (ec) {
+                    refusal = ec == bhttp::error::body_limit ? 413 : 400;
+                    partial = header_part(parser.get());
+                    break;
+                }
             }
 
             connection.phase = Phase::handling;
@@ -346,6 +354,7 @@ struct Server::Impl {
             if (ec || !keep_going)
                 co_return false;
         }
+        co_return co_await refuse_and_close(connection, refusal, partial);
     }
 
     awaitable<bool> refuse_and_close(Connection& connection, int status, const Request& request) {
