@@ -1,6 +1,6 @@
 #include "web_server/web_server.h"
 
-#include "files/whole_file.h"
+#include "platform/posix/files.h"
 #include "web_server/mime.h"
 #include "web_server/url_map.h"
 
@@ -27,7 +27,7 @@ tallyway::http::Response answer(const fs::path& root, std::string_view method, s
     if (auto type = mime_guess(mapped->string()))
         response.headers.emplace_back("Content-Type", std::move(*type));
     // An unreadable file still answers 200, with an empty body.
-    response.body = files::read_whole_file(*mapped).value_or(std::string());
+    response.body = platform::posix::read_whole_file(*mapped).value_or(std::string());
     return response;
 }
 
