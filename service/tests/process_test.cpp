@@ -136,9 +136,9 @@ TEST(ServiceProcess, StopSignalDuringWritesLosesNoAcknowledgedWrite) {
     ASSERT_TRUE(reopened) << reopened.error();
     auto conn = (*reopened)->lock();
     for (const auto& title : acknowledged) {
-        auto count = conn.query_one("SELECT COUNT(*) FROM tasks WHERE title = ?", {title});
+        auto count = conn.query_one("SELECT COUNT(*) AS n FROM tasks WHERE title = ?", {title});
         ASSERT_TRUE(count && *count);
-        EXPECT_EQ((*count)->integer(0), 1) << title;
+        EXPECT_EQ((*count)->integer("n"), 1) << title;
     }
 }
 
