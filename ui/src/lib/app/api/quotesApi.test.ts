@@ -24,10 +24,7 @@ function signIn() {
   });
 }
 
-const answer =
-  (a: FakeAnswer) =>
-  (): FakeAnswer =>
-    a;
+const answer = (a: FakeAnswer) => (): FakeAnswer => a;
 
 describe('loadTodayQuote', () => {
   it.each<[string, FakeAnswer, FakeAnswer | null, object | null, string[]]>([
