@@ -1,11 +1,16 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PHONE_ACCOUNT_EMAIL_SUFFIX } from '../../lib/app/rules/accountDisplay';
 import { persistAuth } from '../../lib/app/storage/authSession';
 import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
 
-function openProfile(email: string, phone: string | null, handlers: Record<string, FakeHandler> = {}) {
+function openProfile(
+  email: string,
+  phone: string | null,
+  handlers: Record<string, FakeHandler> = {},
+  path = '/app/profile/',
+) {
   persistAuth({
     accessToken: 'acc',
     refreshToken: 'ref',
@@ -21,10 +26,10 @@ function openProfile(email: string, phone: string | null, handlers: Record<strin
     'GET /v1/categories': () => ({ json: [] }),
     'GET /v1/tasks': () => ({ json: [] }),
     'GET /v1/users/me/mottos': () => ({ json: { items: [], priorityEnabled: false } }),
+    'GET /v1/pomodoro/sessions/running': () => ({ status: 204 }),
     ...handlers,
   });
-  renderApp('/app/profile/');
-  return service;
+  return { service, app: renderApp(path) };
 }
 
 /** A row of the screen; the first one waits for the screen's chunk, which a loaded machine compiles slowly. */
@@ -39,7 +44,31 @@ const dialogTitled = (title: string) =>
 
 const motto = (i: number) => ({ id: `m${i}`, text: `第 ${i} 句`, author: i === 1 ? ' 我 ' : null, note: '日记' });
 
+type Globals = { __TALLYWAY_HOST__?: unknown };
+afterEach(() => {
+  delete (window as unknown as Globals).__TALLYWAY_HOST__;
+});
+
 describe('the profile screen', { timeout: 60_000 }, () => {
+  it.each<[string, boolean, string | null]>([
+    ['/app/profile/categories/', false, '标签管理'],
+    ['/app/profile/sound-settings/pomodoro/', true, '番茄钟提示音'],
+    ['/app/profile/sound-settings/pomodoro/', false, null],
+  ])('the old link %s, in the host %s, lands on the profile with the dialog %s', async (path, host, title) => {
+    if (host) {
+      (window as unknown as Globals).__TALLYWAY_HOST__ = {
+        invoke: vi.fn(async () => null),
+        listen: vi.fn(async () => () => {}),
+      };
+    }
+    const { app } = openProfile('a@example.com', null, {}, path);
+    await profileRow('座右铭');
+    expect(app.location()).toBe('/app/profile/');
+    expect(screen.queryByRole('button', { name: '番茄钟提示音' }) !== null).toBe(host);
+    if (title) await dialogTitled(title);
+    else expect(screen.queryAllByRole('dialog')).toEqual([]);
+  });
+
   it('gives a phone-only account its number as the name, no deletion and an empty feedback contact', async () => {
     openProfile(`13800000000${PHONE_ACCOUNT_EMAIL_SUFFIX}`, '+8613800000000');
     const deletion = await profileRow('注销账号');
@@ -75,7 +104,7 @@ describe('the profile screen', { timeout: 60_000 }, () => {
   });
 
   it('shows a motto save failure in the editor and keeps what was typed', async () => {
-    const service = openProfile('a@example.com', null, {
+    const { service } = openProfile('a@example.com', null, {
       'POST /v1/users/me/mottos': () => ({ status: 400, json: { error: '座右铭最多 10 条' } }),
     });
     fireEvent.click(await profileRow('座右铭'));
