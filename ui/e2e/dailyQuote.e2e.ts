@@ -1,6 +1,6 @@
 import type { BrowserContext, Page, Request } from 'playwright-core';
 import { afterEach, describe, expect, inject, it } from 'vitest';
-import { dialogTitled, pageLocalDate, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { dialogTitled, dragOnto, pageLocalDate, registerThroughUi, uniqueEmail } from './harness/appActions';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -76,17 +76,28 @@ describe('the daily quote in the browser', () => {
     const mottos = dialogTitled(page, '座右铭');
     await mottos.getByText('暂无座右铭').waitFor();
     for (const [text, author] of [
-      ['  每天进步一点点  ', '我'],
       ['慢慢来，比较快', ''],
+      ['  每天进步一点点  ', '我'],
     ]) {
       await mottos.getByRole('button', { name: '新建座右铭' }).click();
       const editor = dialogTitled(page, '新建座右铭');
-      await editor.getByLabel('正文').fill(text);
+      const body = editor.getByLabel('正文');
+      await expect.poll(() => body.evaluate((el) => el === document.activeElement)).toBe(true);
+      await body.fill(text);
       await editor.getByLabel('作者').fill(author);
       await editor.getByRole('button', { name: '创建' }).click();
       await editor.waitFor({ state: 'hidden' });
     }
-    await mottos.locator('.mottos-row', { hasText: '每天进步一点点' }).getByText('我').waitFor();
+    const row = (text: string) => mottos.locator('.mottos-row', { hasText: text });
+    await row('每天进步一点点').getByText('我').waitFor();
+    // the prompt takes the mottos in the list's order: move the newer one to the top
+    const reordered = page.waitForResponse((r) => r.url().endsWith('/v1/users/me/mottos/reorder'));
+    await dragOnto(page, row('每天进步一点点'), row('慢慢来，比较快'));
+    expect((await reordered).status()).toBe(200);
+    expect(await mottos.locator('.mottos-list .mottos-row-text').allTextContents()).toEqual([
+      '每天进步一点点',
+      '慢慢来，比较快',
+    ]);
     await mottos.getByRole('switch').click();
     await expect.poll(() => mottos.getByRole('switch').getAttribute('aria-checked')).toBe('true');
     await mottos.getByRole('button', { name: '完成' }).click();

@@ -55,10 +55,17 @@ export interface SortableListProps<T> {
   itemLabel?: (item: T) => string;
   /** Whether the floating copy glides back into place on drop (default) or just disappears. */
   animateDrop?: boolean;
+  /**
+   * Which item a drop lands on: the one under the pointer (default; a drop beside the items does nothing) or
+   * the one whose centre is nearest.
+   */
+  dropOn?: 'pointer' | 'nearest';
 }
 
-// The pointer must be over an item for a drop to count; keyboard drags have no pointer and use the nearest.
-const dropTarget: CollisionDetection = (args) => (args.pointerCoordinates ? pointerWithin(args) : closestCenter(args));
+// Under the pointer, the pointer must be over an item for a drop to count; keyboard drags have no pointer and
+// use the nearest.
+const underPointer: CollisionDetection = (args) =>
+  args.pointerCoordinates ? pointerWithin(args) : closestCenter(args);
 
 const KEYBOARD_CODES = { start: ['Space'], cancel: ['Escape'], end: ['Space', 'Enter'] };
 
@@ -73,6 +80,7 @@ export function SortableList<T>({
   style,
   itemLabel,
   animateDrop = true,
+  dropOn = 'pointer',
 }: SortableListProps<T>) {
   const [shown, setShown] = useState<{ source: readonly T[]; ids: string[] } | null>(null);
   const [activeId, setActiveId] = useState<string | null>(null);
@@ -115,7 +123,7 @@ export function SortableList<T>({
   return (
     <DndContext
       sensors={sensors}
-      collisionDetection={dropTarget}
+      collisionDetection={dropOn === 'pointer' ? underPointer : closestCenter}
       onDragStart={onDragStart}
       onDragEnd={onDragEnd}
       onDragCancel={() => setActiveId(null)}

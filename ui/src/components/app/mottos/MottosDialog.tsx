@@ -49,6 +49,7 @@ export function MottosDialog({ open, onClose }: { open: boolean; onClose: () => 
         getId={mottoId}
         itemLabel={mottoText}
         direction="vertical"
+        dropOn="nearest"
         className="mottos-list"
         onReorder={onReorder}
         renderItem={(motto, handle, { overlay }) => {
