@@ -1,6 +1,7 @@
 import type { BrowserContext, Page, Request } from 'playwright-core';
 import { afterEach, describe, expect, inject, it } from 'vitest';
 import { dialogTitled, dragOnto, pageLocalDate, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -31,6 +32,7 @@ describe('the daily quote in the browser', () => {
     const page = await freshBrowser();
     await registerThroughUi(page, app, uniqueEmail('quote'), { dailyQuotePrompt: true });
     const first = (await quoteText(page).textContent())!;
+    await expectAccessible(page, 'the daily quote prompt');
     const date = await pageLocalDate(page);
     const cached = await page.evaluate((d) => JSON.parse(localStorage.getItem(`app_today_quote_${d}`)!), date);
     expect(cached).toMatchObject({ quote: { text: first }, shuffleDisabled: false });
@@ -75,6 +77,7 @@ describe('the daily quote in the browser', () => {
     await page.getByRole('button', { name: '座右铭' }).click();
     const mottos = dialogTitled(page, '座右铭');
     await mottos.getByText('暂无座右铭').waitFor();
+    await expectAccessible(page, 'the empty mottos dialog');
     for (const [text, author] of [
       ['慢慢来，比较快', ''],
       ['  每天进步一点点  ', '我'],
@@ -83,6 +86,7 @@ describe('the daily quote in the browser', () => {
       const editor = dialogTitled(page, '新建座右铭');
       const body = editor.getByLabel('正文');
       await expect.poll(() => body.evaluate((el) => el === document.activeElement)).toBe(true);
+      await expectAccessible(page, 'the motto editor');
       await body.fill(text);
       await editor.getByLabel('作者').fill(author);
       await editor.getByRole('button', { name: '创建' }).click();
@@ -91,6 +95,7 @@ describe('the daily quote in the browser', () => {
     const row = (text: string) => mottos.locator('.mottos-row', { hasText: text });
     await row('每天进步一点点').getByText('我').waitFor();
     // the prompt takes the mottos in the list's order: move the newer one to the top
+    await expectAccessible(page, 'the mottos dialog with two mottos');
     const reordered = page.waitForResponse((r) => r.url().endsWith('/v1/users/me/mottos/reorder'));
     await dragOnto(page, row('每天进步一点点'), row('慢慢来，比较快'));
     expect((await reordered).status()).toBe(200);
@@ -111,6 +116,7 @@ describe('the daily quote in the browser', () => {
     expect(await quoteText(page).textContent()).toBe('每天进步一点点');
     expect(await prompt.locator('.daily-quote-attribution').textContent()).toBe('—— 我');
     expect(await prompt.getByRole('button', { name: '换一句' }).count()).toBe(0);
+    await expectAccessible(page, 'the daily quote prompt with a motto');
 
     const ack = nextAck(page);
     await page.keyboard.press('Escape');

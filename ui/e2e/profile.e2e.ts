@@ -9,6 +9,7 @@ import {
   storedSession,
   uniqueEmail,
 } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 import { DEV_EMAIL_CODE } from './harness/paths';
 import { queryServiceDb } from './harness/serviceDb';
@@ -31,9 +32,12 @@ afterAll(async () => {
 
 async function openProfileDialog(row: string, title = row) {
   await page.goto(`${app}/app/profile/`);
+  await page.getByRole('button', { name: row }).waitFor();
+  await expectAccessible(page, 'the profile screen');
   await page.getByRole('button', { name: row }).click();
   const dialog = dialogTitled(page, title);
   await dialog.waitFor();
+  await expectAccessible(page, `the ${title} dialog`);
   return dialog;
 }
 
@@ -97,6 +101,7 @@ describe('the profile screen in the browser', () => {
     await page.goto(`${app}/app/profile/categories/`);
     await page.waitForURL(`${app}/app/profile/`);
     await dialogTitled(page, '标签管理').waitFor();
+    await expectAccessible(page, 'the categories dialog opened by the old link');
   });
 
   it('deletes the account with the e-mailed code, lands on sign-in, and the old password stops working', async () => {
@@ -113,6 +118,7 @@ describe('the profile screen in the browser', () => {
 
     const question = dialogTitled(page, '确定注销？');
     await question.getByText('此操作不可恢复，账号及全部数据将被永久删除。').waitFor();
+    await expectAccessible(page, 'the account deletion question');
     await question.getByRole('button', { name: '注销' }).click();
     await page.waitForURL((url) => url.pathname === '/app/login/');
     expect(await storedSession(page)).toBeNull();

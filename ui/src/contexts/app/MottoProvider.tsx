@@ -1,7 +1,7 @@
 // The mottos store: the signed-in user's own sentences in the user's order, and whether the daily quote
 // prefers them over the service's library. Load failures are silent (an empty list); every other failure
 // reaches the caller.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 import {
   createMotto,
   deleteMotto,
@@ -11,10 +11,10 @@ import {
   updateMotto,
   type MottoDto,
   type MottoInput,
+  type MottoList,
   type MottoPatch,
 } from '../../lib/app/api/mottosApi';
-import { useAuth } from './AuthProvider';
-import { useSignInGeneration } from './useSignInGeneration';
+import { useSignedInLoad } from './useSignedInLoad';
 
 export interface MottoContextValue {
   ready: boolean;
@@ -36,51 +36,30 @@ export interface MottoContextValue {
   setPriority(enabled: boolean): Promise<void>;
 }
 
+const EMPTY: MottoList = { items: [], priorityEnabled: false };
+
 const MottoContext = createContext<MottoContextValue | null>(null);
 
 export function MottoProvider({ children }: { children: ReactNode }) {
-  const auth = useAuth();
-  const [ready, setReady] = useState(false);
   const [items, setItems] = useState<MottoDto[]>([]);
   const [priorityEnabled, setPriorityEnabled] = useState(false);
-  const { begin, signedIn, whileSameSession } = useSignInGeneration();
-
-  useEffect(() => {
-    if (!auth.ready) return undefined;
-    const { current, end } = begin(auth.isAuthenticated);
-    setReady(false);
-    if (!auth.isAuthenticated) {
-      setItems([]);
-      setPriorityEnabled(false);
-      setReady(true);
-      return undefined;
-    }
-    fetchMottos()
-      .then((list) => {
-        if (!current()) return;
-        setItems(list.items);
-        setPriorityEnabled(list.priorityEnabled);
-      })
-      .catch(() => {
-        if (!current()) return;
-        setItems([]);
-        setPriorityEnabled(false);
-      })
-      .finally(() => {
-        if (current()) setReady(true);
-      });
-    return end;
-  }, [auth.ready, auth.isAuthenticated, begin]);
+  const applyList = useCallback((list: MottoList) => {
+    setItems(list.items);
+    setPriorityEnabled(list.priorityEnabled);
+  }, []);
+  const { ready, signedIn, whileSameSession } = useSignedInLoad({
+    load: fetchMottos,
+    onLoaded: applyList,
+    onFailed: () => applyList(EMPTY),
+    onSignedOut: () => applyList(EMPTY),
+  });
 
   const reloadMottos = useCallback(async () => {
     if (!signedIn()) return;
     const apply = whileSameSession();
     const list = await fetchMottos();
-    apply(() => {
-      setItems(list.items);
-      setPriorityEnabled(list.priorityEnabled);
-    });
-  }, [signedIn, whileSameSession]);
+    apply(() => applyList(list));
+  }, [signedIn, whileSameSession, applyList]);
 
   const addMotto = useCallback(
     async (input: MottoInput) => {
@@ -120,17 +99,12 @@ export function MottoProvider({ children }: { children: ReactNode }) {
       } catch (err) {
         // a caller may already show the new order: put the service's order back, then report the refusal
         const truth = await fetchMottos().catch(() => null);
-        if (truth) {
-          apply(() => {
-            setItems(truth.items);
-            setPriorityEnabled(truth.priorityEnabled);
-          });
-        }
+        if (truth) apply(() => applyList(truth));
         throw err;
       }
       apply(() => setItems(list));
     },
-    [whileSameSession],
+    [whileSameSession, applyList],
   );
 
   const setPriority = useCallback(

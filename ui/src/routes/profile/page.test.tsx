@@ -94,7 +94,7 @@ describe('the profile screen', { timeout: 60_000 }, () => {
     await within(list).findByText('我 · 日记');
     expect((within(list).getByRole('button', { name: '新建座右铭' }) as HTMLButtonElement).disabled).toBe(true);
 
-    fireEvent.click(within(list).getByRole('button', { name: '第 2 句' }));
+    fireEvent.click(within(list).getByRole('button', { name: /^第 2 句/ }));
     const editor = await dialogTitled('编辑座右铭');
     const text = within(editor).getByLabelText('正文') as HTMLTextAreaElement;
     expect(text.value).toBe('第 2 句');

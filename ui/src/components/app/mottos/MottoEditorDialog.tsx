@@ -100,6 +100,7 @@ export function MottoEditorDialog({ open, motto, onClose }: MottoEditorDialogPro
       <FormField label="正文" htmlFor="motto-editor-text">
         <Input.TextArea
           id="motto-editor-text"
+          rootClassName="motto-editor-text"
           ref={textRef}
           aria-required
           placeholder="录入你最想每天看到的句子"

@@ -58,7 +58,6 @@ export function MottosDialog({ open, onClose }: { open: boolean; onClose: () => 
             <div
               {...handle}
               className={overlay ? 'mottos-row mottos-row-overlay' : 'mottos-row'}
-              aria-label={motto.text}
               onClick={() => openEditor(motto)}
               onKeyDown={(event: KeyboardEvent<HTMLElement>) => {
                 // Space picks the row up to move it; Enter opens it

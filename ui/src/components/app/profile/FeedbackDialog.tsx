@@ -1,6 +1,6 @@
 // "意见反馈": a message to the team with an optional way to reach the user.
 import { Button, Input, Modal } from 'antd';
-import { useEffect, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 import { useAuth } from '../../../contexts/app/AuthProvider';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import { submitFeedback } from '../../../lib/app/api/feedbackApi';
@@ -15,12 +15,14 @@ export function FeedbackDialog({ open, onClose }: { open: boolean; onClose: () =
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  useEffect(() => {
-    if (!open) return;
+  // filled each time the dialog opens; the profile reloading while it is open must not reset the fields
+  const fill = useEffectEvent(() => {
     setContent('');
     setContact(hasRealEmail(userEmail) && userEmail ? userEmail : '');
     setError(null);
-    // only opening fills the fields
+  });
+  useEffect(() => {
+    if (open) fill();
   }, [open]);
 
   const submit = async () => {
