@@ -47,6 +47,12 @@ const PALETTE_CONTRAST_PAIRS: ReadonlySet<string> = new Set(
     [appPalette.textSecondary, appPalette.surfaceCard],
     [appPalette.textSecondary, appPalette.surfaceList],
     [appPalette.textSecondary, appPalette.surfaceChat],
+    // the calendar's day cells: today's number, holiday marks and lunar days, plain, hovered and selected
+    ...[appPalette.todayRed, appPalette.festivalOrange, appPalette.textSecondary].flatMap((text) => [
+      [text, appPalette.surfaceCard],
+      [text, appPalette.surfaceList],
+      [text, over(appPalette.brandMuted, appPalette.surfaceCard)],
+    ]),
   ].map(([fg, bg]) => `${fg.toLowerCase()} on ${bg.toLowerCase()}`),
 );
 

@@ -28,7 +28,7 @@ export default function TasksPage() {
   const [editor, setEditor] = useState<EditorState>({ open: false, task: null });
   const [showQuadrantBadge] = usePrefFlag(PREF_SHOW_QUADRANT_BADGE, false, { rereadOnFocus: true });
   const { requestDelete, deleteElements } = useTaskDeleteFlow();
-  const quote = useTodayQuoteButton('tasks-icon-link');
+  const quote = useTodayQuoteButton('screen-icon-link');
 
   const openNew = useCallback(() => setEditor({ open: true, task: null }), []);
   const openEdit = useCallback((task: Task) => setEditor({ open: true, task }), []);
@@ -80,10 +80,10 @@ export default function TasksPage() {
           <h1 className="screen-title">任务</h1>
           <div className="tasks-header-actions">
             {quote.button}
-            <Link className="tasks-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
+            <Link className="screen-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
               <TrophyOutlined />
             </Link>
-            <Link className="tasks-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
+            <Link className="screen-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
               <CalendarOutlined />
             </Link>
             <Button type="primary" icon={<PlusOutlined />} onClick={openNew}>
