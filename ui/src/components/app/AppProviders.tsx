@@ -13,6 +13,7 @@ import { NavPreferencesProvider } from '../../contexts/app/NavPreferencesProvide
 import { TaskProvider } from '../../contexts/app/TaskProvider';
 import { HostPomodoroTimerProvider } from '../../contexts/app/PomodoroTimerProvider';
 import { CategoryProvider } from '../../contexts/app/CategoryProvider';
+import { MottoProvider } from '../../contexts/app/MottoProvider';
 import { AssistantChatProvider } from '../../contexts/app/AssistantChatProvider';
 import { ConfirmDialogHost } from './ConfirmDialogHost';
 import './appGlobal.css';
@@ -72,7 +73,9 @@ export function AppProviders({ children }: { children: ReactNode }) {
             <TaskProvider>
               <HostPomodoroTimerProvider>
                 <CategoryProvider>
-                  <AssistantChatProvider>{children}</AssistantChatProvider>
+                  <MottoProvider>
+                    <AssistantChatProvider>{children}</AssistantChatProvider>
+                  </MottoProvider>
                 </CategoryProvider>
               </HostPomodoroTimerProvider>
             </TaskProvider>
