@@ -1,11 +1,11 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { deferred, type FakeHandler } from '../../testing/fakeFetch';
 import { AssistantChatProvider, useAssistantChat, type SendUserTextResult } from './AssistantChatProvider';
 import { AuthProvider } from './AuthProvider';
 import { TaskProvider, useTasks } from './TaskProvider';
+import { signInFakeService } from '../../testing/signedInService';
 
 const wrapper = ({ children }: { children: ReactNode }) => (
   <AuthProvider>
@@ -19,16 +19,7 @@ const CHAT = 'POST /v1/ai/todo-assistant/chat';
 const TASKS = 'GET /v1/tasks';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  return signInFakeService({
     [TASKS]: () => ({ json: [] }),
     ...handlers,
   });

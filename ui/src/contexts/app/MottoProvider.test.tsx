@@ -1,10 +1,10 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { type FakeHandler } from '../../testing/fakeFetch';
 import { AuthProvider } from './AuthProvider';
 import { MottoProvider, useMottos } from './MottoProvider';
+import { signInFakeService } from '../../testing/signedInService';
 
 const wrapper = ({ children }: { children: ReactNode }) => (
   <AuthProvider>
@@ -16,16 +16,7 @@ const LIST = 'GET /v1/users/me/mottos';
 const motto = (id: string) => ({ id, text: `句 ${id}`, author: null, note: null });
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  return signInFakeService({
     ...handlers,
   });
 }

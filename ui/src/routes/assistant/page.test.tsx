@@ -1,22 +1,13 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { deferred, type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
+import { signInFakeService } from '../../testing/signedInService';
 
 const CHAT = 'POST /v1/ai/todo-assistant/chat';
 
 function openAssistant(chat: FakeHandler) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: [] }),
     'GET /v1/tasks': () => ({ json: [] }),

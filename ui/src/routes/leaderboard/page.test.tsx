@@ -1,9 +1,9 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { Leaderboard, LeaderboardEntry } from '../../lib/app/api/leaderboardsApi';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
+import { signInFakeService } from '../../testing/signedInService';
 
 const WEEK = { weekStart: '2026-06-08', weekEnd: '2026-06-14' };
 const entry = (userId: number, rank: number, score: number, fields: Partial<LeaderboardEntry> = {}) => ({
@@ -25,16 +25,7 @@ const board = (fields: Partial<Leaderboard>): Leaderboard => ({
 });
 
 function openLeaderboard(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: [] }),
     'GET /v1/tasks': () => ({ json: [] }),

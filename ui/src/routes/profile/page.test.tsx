@@ -1,9 +1,9 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PHONE_ACCOUNT_EMAIL_SUFFIX } from '../../lib/app/rules/accountDisplay';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
+import { signInFakeService } from '../../testing/signedInService';
 
 function openProfile(
   email: string,
@@ -11,24 +11,18 @@ function openProfile(
   handlers: Record<string, FakeHandler> = {},
   path = '/app/profile/',
 ) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: email,
-    userId: 1,
-    hasPassword: true,
-    userPhone: phone,
-  });
   localStorage.setItem('prefs:dailyQuoteEnabled', '0');
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email, phone, hasPassword: true } }),
-    'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
-    'GET /v1/categories': () => ({ json: [] }),
-    'GET /v1/tasks': () => ({ json: [] }),
-    'GET /v1/users/me/mottos': () => ({ json: { items: [], priorityEnabled: false } }),
-    'GET /v1/pomodoro/sessions/running': () => ({ status: 204 }),
-    ...handlers,
-  });
+  const service = signInFakeService(
+    {
+      'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
+      'GET /v1/categories': () => ({ json: [] }),
+      'GET /v1/tasks': () => ({ json: [] }),
+      'GET /v1/users/me/mottos': () => ({ json: { items: [], priorityEnabled: false } }),
+      'GET /v1/pomodoro/sessions/running': () => ({ status: 204 }),
+      ...handlers,
+    },
+    { email, phone },
+  );
   return { service, app: renderApp(path) };
 }
 

@@ -1,8 +1,8 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { deferred, type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
+import { signInFakeService } from '../../testing/signedInService';
 
 const SUMMARY = 'GET /v1/reports/summary';
 const NARRATIVE = 'GET /v1/ai/report-narrative';
@@ -21,16 +21,7 @@ afterEach(() => {
 function openReports(path: string, now: string, handlers: Record<string, FakeHandler>) {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(now));
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: [] }),
     'GET /v1/tasks': () => ({ json: [] }),
