@@ -130,13 +130,8 @@ std::expected<void, std::string> store_links(db::Connection& conn, const std::st
     return {};
 }
 
-struct Body {
-    std::string html;
-    std::string plain;
-};
-
-std::expected<Body, ApiError> checked_body(const std::string& html) {
-    Body body{html, plain_text_from_html(html)};
+std::expected<DerivedBody, ApiError> checked_body(std::string html) {
+    DerivedBody body = derive_body(std::move(html));
     if (body.plain.empty())
         return std::unexpected(ApiError(400, "请输入内容"));
     return body;
@@ -203,7 +198,7 @@ Outcome create_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         auto tag_ids = TRY(checked_tag_ids(conn, request.user_id, tags_field.value));
-        std::string id = TRY(insert_thought(conn, request.user_id, text.html, tag_ids, now));
+        std::string id = TRY(insert_thought(conn, request.user_id, text, tag_ids, now));
         auto thought = TRY(find_thought(conn, request.user_id, id));
         return http::json_reply(201, thought_json(*thought));
     });
@@ -216,7 +211,7 @@ Outcome update_call(Context& context, const Request& request) {
     auto tags_field = fields.text_list("tagIds", "标签", k_max_tags_per_thought, 64, http::Nullable::yes);
     auto archived_field = fields.boolean("archived", "归档状态");
     TRY(fields.result());
-    std::optional<Body> text;
+    std::optional<DerivedBody> text;
     if (html_field.has_value())
         text = TRY(checked_body(html_field.value));
     std::int64_t now = context.now();
@@ -226,7 +221,7 @@ Outcome update_call(Context& context, const Request& request) {
             return std::unexpected(ApiError(404, "思考不存在"));
         if (text) {
             TRY(conn.execute("UPDATE thoughts SET body_html = ?, body_plain = ?, excerpt = ? WHERE id = ?",
-                             {text->html, text->plain, excerpt_from_plain(text->plain), thought->id}));
+                             {text->html, text->plain, text->excerpt, thought->id}));
         }
         if (archived_field.has_value())
             TRY(conn.execute("UPDATE thoughts SET archived = ? WHERE id = ?",
@@ -274,15 +269,14 @@ Outcome stats_call(Context& context, const Request& request) {
 } // namespace
 
 std::expected<std::string, std::string> insert_thought(db::Connection& conn, std::int64_t user_id,
-                                                       std::string_view html,
+                                                       const DerivedBody& body,
                                                        const std::vector<std::string>& tag_ids,
                                                        std::int64_t created_at) {
     std::string id = crypto::random_id();
-    std::string plain = plain_text_from_html(html);
     TRY(conn.execute(
         "INSERT INTO thoughts(id, user_id, body_html, body_plain, excerpt, archived, created_at, "
         "updated_at) VALUES (?, ?, ?, ?, ?, 0, ?, ?)",
-        {id, user_id, html, plain, excerpt_from_plain(plain), created_at, created_at}));
+        {id, user_id, body.html, body.plain, body.excerpt, created_at, created_at}));
     TRY(store_links(conn, id, tag_ids));
     return id;
 }

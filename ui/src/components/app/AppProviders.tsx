@@ -13,6 +13,7 @@ import { NavPreferencesProvider } from '../../contexts/app/NavPreferencesProvide
 import { TaskProvider } from '../../contexts/app/TaskProvider';
 import { HostPomodoroTimerProvider } from '../../contexts/app/PomodoroTimerProvider';
 import { CategoryProvider } from '../../contexts/app/CategoryProvider';
+import { ThoughtProvider } from '../../contexts/app/ThoughtProvider';
 import { ConfirmDialogHost } from './ConfirmDialogHost';
 import './appGlobal.css';
 
@@ -65,7 +66,9 @@ export function AppProviders({ children }: { children: ReactNode }) {
           <NavPreferencesProvider>
             <TaskProvider>
               <HostPomodoroTimerProvider>
-                <CategoryProvider>{children}</CategoryProvider>
+                <CategoryProvider>
+                  <ThoughtProvider>{children}</ThoughtProvider>
+                </CategoryProvider>
               </HostPomodoroTimerProvider>
             </TaskProvider>
           </NavPreferencesProvider>
