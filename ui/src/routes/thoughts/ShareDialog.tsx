@@ -256,7 +256,7 @@ export default function ShareDialog({ thought, onClose }: { thought: ThoughtDto;
           </Button>
         </div>
       </div>
-      {/* laid out at its real size behind the page, where the renderer reads it */}
+      {/* laid out at its real size out of sight, where the renderer reads it */}
       <div className="share-card-stage" aria-hidden>
         <div
           ref={card}
