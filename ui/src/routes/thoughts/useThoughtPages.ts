@@ -38,7 +38,9 @@ export function useThoughtPages(
   const { archived, localDate, tagId } = query;
   const { enabled, refreshKey } = options;
   const onError = useRef(options.onError);
-  onError.current = options.onError;
+  useEffect(() => {
+    onError.current = options.onError;
+  }, [options.onError]);
 
   const fail = useCallback((err: unknown) => {
     if (isAppSessionExpired(err)) return null;
