@@ -188,21 +188,27 @@ export default function ThoughtsPage() {
         </div>
       </main>
 
-      <ThoughtEditorDialog
-        open={editor.open}
-        thought={editor.thought}
-        onClose={() => setEditor((e) => ({ ...e, open: false }))}
-        onSaved={afterArchiveChange}
-        onManageTags={() => setTagManagerOpen(true)}
-      />
-      <TagManagerDialog open={tagManagerOpen} onClose={() => setTagManagerOpen(false)} />
-      <ThoughtDetailDialog
-        thought={detail.thought}
-        fromArchive={detail.fromArchive}
-        onClose={() => setDetail((d) => ({ ...d, thought: null }))}
-        onRestore={requestRestore}
-        onDelete={requestDelete}
-      />
+      {/* Dialogs that open over others mount only while open: a dialog's layer is placed when it mounts, so
+          the one opened last is on top. */}
+      {editor.open && (
+        <ThoughtEditorDialog
+          open
+          thought={editor.thought}
+          onClose={() => setEditor((e) => ({ ...e, open: false }))}
+          onSaved={afterArchiveChange}
+          onManageTags={() => setTagManagerOpen(true)}
+        />
+      )}
+      {tagManagerOpen && <TagManagerDialog open onClose={() => setTagManagerOpen(false)} />}
+      {detail.thought !== null && (
+        <ThoughtDetailDialog
+          thought={detail.thought}
+          fromArchive={detail.fromArchive}
+          onClose={() => setDetail((d) => ({ ...d, thought: null }))}
+          onRestore={requestRestore}
+          onDelete={requestDelete}
+        />
+      )}
       <ThoughtSettingsDialog
         open={settingsOpen}
         sidebarOpen={sidebarOpen}
