@@ -122,14 +122,17 @@ TEST(ThoughtText, DeepListsAndLongBodiesGiveABoundedText) {
     while (body.size() + 9 <= 100'000)
         body += "<ul><li>x";
     std::string bounded = thoughts::plain_text_from_html(body);
-    EXPECT_LE(bounded.size(), thoughts::k_max_plain_chars);
-    EXPECT_GT(bounded.size(), 50'000u);
+    std::size_t chars = 0;
+    for (char c : bounded)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_EQ(chars, thoughts::k_max_plain_chars);
     std::size_t longest_indent = 0;
     for (std::size_t start = 0; start < bounded.size();) {
         std::size_t end = bounded.find('\n', start);
         if (end == std::string::npos)
             end = bounded.size();
-        longest_indent = std::max(longest_indent, bounded.find_first_not_of(' ', start) - start);
+        std::size_t text = std::min(bounded.find_first_not_of(' ', start), end);
+        longest_indent = std::max(longest_indent, text - start);
         start = end + 1;
     }
     EXPECT_EQ(longest_indent, (thoughts::k_max_list_indent - 1) * 2);
