@@ -206,4 +206,22 @@ describe('the thoughts screen in the browser', () => {
       await page.evaluate(() => (window as unknown as { __thoughtPwned?: string }).__thoughtPwned),
     ).toBeUndefined();
   });
+  it('keeps the filter of a deleted tag as "未知" until its chip is closed', async () => {
+    await page.locator('.thought-side-tag', { hasText: '📚 读书' }).click();
+    await page.locator('.thoughts-filter-chip', { hasText: '标签：📚 读书' }).waitFor();
+    await page.getByRole('button', { name: '设置' }).click();
+    await dialog('设置').getByText('管理标签').click();
+    const manager = dialog('管理标签');
+    await manager.getByRole('button', { name: '删除' }).click();
+    await confirmDialog().getByText('确定删除「📚 读书」？关联的思考将移除此标签。').waitFor();
+    await confirmDialog().getByRole('button', { name: '删除' }).click();
+    await page.getByText('标签已删除').waitFor();
+    await manager.getByText('暂无标签').waitFor();
+    await manager.getByRole('button', { name: '完成' }).click();
+    await page.locator('.thoughts-filter-chip', { hasText: '标签：未知' }).waitFor();
+    await page.locator('.thoughts-filter-chip .ant-tag-close-icon').click();
+    await page.locator('.thoughts-filter-chip').waitFor({ state: 'detached' });
+    await waitForList();
+    await card('读书笔记').waitFor();
+  });
 });
