@@ -6,6 +6,7 @@
 // Each figure is the median of several rounds after warm-up rounds. Usage:
 //   web_root_bench --dist DIR [--nginx PATH] [--rounds N]
 
+#include "assets/embedded_ui.h"
 #include "measure.h"
 #include "platform/fake/fake_platform.h"
 #include "web_root/web_root.h"
@@ -202,12 +203,14 @@ int main(int argc, char** argv) {
     const Bytes bundle = count(dist);
     std::vector<double> seed_times, copy_times;
     fs::path seeded;
+    const auto assets = app_lib::assets::embedded_asset_table();
     for (int r = 0; r < k_warmup + rounds; ++r) {
         const fs::path data = work / "data";
         fs::remove_all(data);
         app_lib::platform::fake::FakePlatform app{{.app_data = data, .logs = data / "logs", .resources = {}}};
         std::expected<fs::path, std::string> root;
-        const double seed_ms = time_ms([&] { root = app_lib::web_root::ensure_web_root_on_disk(app); });
+        const double seed_ms =
+            time_ms([&] { root = app_lib::web_root::ensure_web_root_on_disk(app, assets); });
         if (!root) {
             std::fprintf(stderr, "seeding failed: %s\n", root.error().c_str());
             return 1;

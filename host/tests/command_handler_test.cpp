@@ -1,5 +1,5 @@
-// Commands as a page sends them: strict arguments (the body does not run on an argument error), replies, and
-// the update check that replies from a worker.
+// Commands as a page sends them through the registry: strict arguments (the body does not run on an argument
+// error), replies, and the update check that replies from a worker.
 #include "app/command_handler.h"
 #include "assets/tray_icon.h"
 #include "platform/fake/fake_platform.h"
@@ -20,9 +20,10 @@ class Commands : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(app_lib::tray::setup_tray(platform, app_lib::assets::tray_icon_png()));
+        app.commands = app_lib::app_commands(app);
         platform.set_command_handler([this](const std::string& command, const std::string& args,
                                             app_lib::platform::CommandReply reply) {
-            app_lib::handle_command(app, command, args, std::move(reply));
+            app.commands.dispatch(command, args, std::move(reply));
         });
     }
     void TearDown() override {
@@ -40,7 +41,7 @@ class Commands : public ::testing::Test {
     ManualClock clock{1'700'000'000'000};
     JoiningTasks tasks;
     app_lib::tray::TrayTimer timer;
-    app_lib::App app{platform, clock, tasks, timer, false, {}, {}, {}};
+    app_lib::App app{platform, clock, tasks, timer, false, {}, {}, {}, {}};
 };
 
 TEST_F(Commands, ArgumentErrorsNameTheKeyAndRunNothing) {

@@ -1,16 +1,15 @@
 // The release start-up with the real disk copy and loopback server, on the fake platform: the window moves
 // to the server, which answers with the seeded bundle; a state file that cannot be read keeps the embedded
-// UI.
+// UI. A small table stands in for the bundle the host carries.
 #include "app/disk_ui.h"
 
 #include "app/startup.h"
-#include "assets/embedded_ui.h"
 #include "assets/tray_icon.h"
 #include "log/log.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/manual_clock.h"
 #include "temp_dir.h"
-#include "update/state.h"
+#include "update/state/state.h"
 
 #include <httplib.h>
 
@@ -30,6 +29,19 @@ using host_test::write_file;
 
 namespace {
 
+constexpr const char* k_index = "<!doctype html><html><body>任务</body></html>";
+
+app_lib::web_root::AssetTable carried_bundle() {
+    app_lib::web_root::AssetTable table;
+    table.keys = {"/app/tasks/index.html"};
+    table.read = [](std::string_view key) -> std::expected<std::string, std::string> {
+        if (key == "/app/tasks/index.html")
+            return k_index;
+        return std::unexpected("no asset " + std::string(key));
+    };
+    return table;
+}
+
 struct DiskUi : ::testing::Test {
     TempDir tmp;
     fs::path data = tmp.path() / "data";
@@ -38,15 +50,15 @@ struct DiskUi : ::testing::Test {
     ManualClock clock{1'700'000'000'000};
     JoiningTasks tasks;
     app_lib::tray::TrayTimer timer;
-    app_lib::App app{platform, clock, tasks, timer, true, app_lib::assets::tray_icon_png(), {}, {}};
+    app_lib::App app{platform, clock, tasks, timer, true, app_lib::assets::tray_icon_png(), {}, {}, {}};
     std::mutex mutex;
     std::vector<std::pair<Level, std::string>> records;
 
     void SetUp() override {
-        app_lib::add_disk_ui(app.pieces, 0);
+        app_lib::add_disk_ui(app.pieces, carried_bundle(), 0);
         app_lib::log::set_test_sink([this](Level level, std::string_view target, std::string_view message) {
             std::lock_guard lock(mutex);
-            if (target == "app_lib")
+            if (target == app_lib::log_target)
                 records.emplace_back(level, std::string(message));
         });
     }
@@ -81,7 +93,7 @@ TEST_F(DiskUi, WindowMovesToTheLoopbackServerThatServesTheSeededBundle) {
     const auto page = client.Get("/app/tasks/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    EXPECT_EQ(page->body, *app_lib::assets::read_embedded("/app/tasks/index.html"));
+    EXPECT_EQ(page->body, k_index);
 
     const fs::path seeded = data / "web-cache" / "1.2.0";
     EXPECT_EQ(read_file(seeded / "app/tasks/index.html"), page->body);
@@ -116,7 +128,7 @@ TEST_F(DiskUi, TakenPortEndsStartUpWithTheBindText) {
     write_file(other.path() / "app/tasks/index.html", "<html>");
     auto first = app_lib::web_server::WebServerHandle::start(other.path(), 0);
     ASSERT_TRUE(first.has_value()) << first.error();
-    app_lib::add_disk_ui(app.pieces, (*first)->port());
+    app_lib::add_disk_ui(app.pieces, carried_bundle(), (*first)->port());
     const auto started = app_lib::run_startup_hook(app);
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error(), "web server failed to bind 127.0.0.1:" + std::to_string((*first)->port()) +

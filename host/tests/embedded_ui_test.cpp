@@ -1,24 +1,19 @@
+// The UI bundle compiled into the host: every file of ui/dist comes back byte for byte, from the table and
+// from the disk copy seeded from it.
 #include "assets/embedded_ui.h"
+
+#include "platform/fake/fake_platform.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace fs = std::filesystem;
 using app_lib::assets::embedded_entries;
 using app_lib::assets::read_embedded;
-
-namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
+using host_test::read_file;
 
 TEST(EmbeddedUi, EveryBundleFileComesBackByteForByte) {
     const fs::path dist = TALLYWAY_UI_DIST;
@@ -42,4 +37,27 @@ TEST(EmbeddedUi, UnknownPathsAreErrors) {
     for (const char* path : {"", "/", "/app/tasks/", "/app/tasks/index.htm", "app/tasks/index.html"}) {
         EXPECT_FALSE(read_embedded(path).has_value()) << path;
     }
+}
+
+TEST(EmbeddedUi, SeedsTheDiskCopyByteForByte) {
+    host_test::TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    app_lib::platform::fake::FakePlatform app(
+        {.app_data = data, .logs = data / "logs", .resources = tmp.path() / "no-resources"});
+    const auto root =
+        app_lib::web_root::ensure_web_root_on_disk(app, app_lib::assets::embedded_asset_table());
+    ASSERT_TRUE(root.has_value()) << root.error();
+    const fs::path dist = TALLYWAY_UI_DIST;
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const fs::path relative = fs::relative(entry.path(), dist);
+        EXPECT_EQ(read_file(*root / relative), read_file(entry.path())) << relative;
+    }
+    size_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*root))
+        written += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(written, files);
 }

@@ -5,6 +5,8 @@
 
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -75,3 +77,36 @@ TEST_F(Log, KeepsOneFileOfAtMost40000Bytes) {
 }
 
 } // namespace
+
+// A reader goes from a record's target to the code that wrote it in one step: every namespace declares its
+// target once, the target is the namespace, and the namespace is where its code lies under host/src.
+TEST(LogTargets, EachTargetNamesTheModuleThatDeclaresIt) {
+    const fs::path src = fs::path(TALLYWAY_SOURCE_DIR) / "host" / "src";
+    const std::regex declared(R"re(log_target = "([^"]+)")re");
+    const std::regex bare(R"re(log::(error|warn|info|debug)\(")re");
+    std::map<std::string, fs::path> targets;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const fs::path file = fs::relative(entry.path(), src);
+        EXPECT_FALSE(std::regex_search(text, bare))
+            << file << " logs with a literal target, not its log_target";
+        for (std::sregex_iterator it(text.begin(), text.end(), declared), end; it != end; ++it) {
+            const std::string target = (*it)[1];
+            EXPECT_TRUE(targets.emplace(target, file).second) << target << " is declared twice";
+            ASSERT_TRUE(target == "app_lib" || target.starts_with("app_lib::")) << target;
+            // "app_lib" is the app/ folder; "app_lib::a::b" is the folder a/b, or the file a/b.h.
+            const std::string path =
+                target == "app_lib" ? "app" : std::regex_replace(target.substr(9), std::regex("::"), "/");
+            const fs::path dir = fs::path(path);
+            const bool in_folder = fs::is_directory(src / dir) && file.parent_path() == dir;
+            const bool is_file = file == fs::path(path + ".h");
+            EXPECT_TRUE(in_folder || is_file) << target << " is declared in " << file;
+        }
+    }
+    for (const char* expected :
+         {"app_lib", "app_lib::web_root", "app_lib::update", "app_lib::update::manifest"})
+        EXPECT_TRUE(targets.contains(expected)) << expected;
+}

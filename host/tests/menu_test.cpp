@@ -1,5 +1,7 @@
 // The application menu: the About version line from the update state, and the handler of its own items.
 #include "app/menu.h"
+
+#include "app/command_handler.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/manual_clock.h"
 
@@ -44,7 +46,7 @@ class AppMenu : public ::testing::Test {
     ManualClock clock{0};
     JoiningTasks tasks;
     app_lib::tray::TrayTimer timer;
-    app_lib::App app{platform, clock, tasks, timer, false, {}, {}, {}};
+    app_lib::App app{platform, clock, tasks, timer, false, {}, {}, {}, {}};
 };
 
 TEST_F(AppMenu, AboutLineShowsNativeAndUiVersionsFromTheStateFile) {
@@ -113,6 +115,7 @@ TEST_F(AppMenu, CheckForUpdatesStartsAManualCheckWithoutWaitingForIt) {
         released.wait();
         return std::unexpected("ignored");
     };
+    app.commands = app_lib::app_commands(app);
     ASSERT_TRUE(app_lib::install_app_menu(app));
     platform.choose_menu_item("check_updates"); // returns while the check waits
     platform.choose_menu_item("check_updates"); // a second, independent check
@@ -120,6 +123,18 @@ TEST_F(AppMenu, CheckForUpdatesStartsAManualCheckWithoutWaitingForIt) {
     release.set_value();
     tasks.join_all();
     EXPECT_EQ(manual_runs, 2);
+}
+
+TEST_F(AppMenu, CheckForUpdatesSendsThePagesCommand) {
+    std::vector<std::string> sent;
+    app.commands.add("check_for_updates_manual",
+                     [&](const app_lib::commands::Args&, app_lib::platform::CommandReply reply) {
+                         sent.push_back("check_for_updates_manual");
+                         reply(std::unexpected("discarded"));
+                     });
+    ASSERT_TRUE(app_lib::install_app_menu(app));
+    platform.choose_menu_item("check_updates");
+    EXPECT_EQ(sent, std::vector<std::string>{"check_for_updates_manual"});
 }
 
 } // namespace

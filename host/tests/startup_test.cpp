@@ -59,7 +59,7 @@ struct Harness {
     ManualClock clock{1'700'000'000'000};
     JoiningTasks tasks;
     app_lib::tray::TrayTimer timer;
-    app_lib::App app{platform, clock, tasks, timer, true, app_lib::assets::tray_icon_png(), {}, {}};
+    app_lib::App app{platform, clock, tasks, timer, true, app_lib::assets::tray_icon_png(), {}, {}, {}};
     std::vector<std::string> calls;
     std::mutex mutex;
     std::vector<UpdateCheck> checks;

@@ -1,4 +1,4 @@
-#include "update/state.h"
+#include "update/state/state.h"
 
 #include "platform/fake/fake_platform.h"
 #include "tallyway_config.h"

@@ -1,5 +1,5 @@
 #include "update/check.h"
-#include "update/state.h"
+#include "update/state/state.h"
 #include "web_root/web_root.h"
 
 #include "updater_fixture.h"
@@ -204,7 +204,7 @@ TEST(CheckForUpdates, DownloadsANewerUiThatTheNextStartActivates) {
     EXPECT_EQ(pending->web_version, "1.2.0");
 
     // The next start promotes it.
-    const auto root = app_lib::web_root::ensure_web_root_on_disk(f.app);
+    const auto root = app_lib::web_root::ensure_web_root_on_disk(f.app, {});
     ASSERT_TRUE(root.has_value()) << root.error();
     EXPECT_EQ(*root, f.cache() / "1.2.5");
     EXPECT_EQ(host_test::read_file(*root / "app/tasks/index.html"), "<!DOCTYPE html><title>new</title>");

@@ -42,7 +42,7 @@ TEST(ReleaseTool, PublishedUiBundleIsDownloadedAndActivatedAtTheNextStart) {
     EXPECT_EQ(f.message_texts(),
               std::vector<std::string>{"新版本 1.2.1 已下载完成（当前 1.2.0）。\n\n列表更快\n\n"
                                        "下次启动应用时将自动生效，无需现在重启。"});
-    const auto root = app_lib::web_root::ensure_web_root_on_disk(f.app);
+    const auto root = app_lib::web_root::ensure_web_root_on_disk(f.app, {});
     ASSERT_TRUE(root.has_value()) << root.error();
     EXPECT_EQ(*root, f.cache() / "1.2.1");
     EXPECT_EQ(host_test::read_file(*root / "app/tasks/index.html"), "<!DOCTYPE html><p>published</p>");

@@ -1,4 +1,4 @@
-#include "update/state.h"
+#include "update/state/state.h"
 #include "update/web_ota.h"
 
 #include "archive_builder.h"

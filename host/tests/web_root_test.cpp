@@ -4,7 +4,7 @@
 #include "platform/fake/fake_platform.h"
 #include "tallyway_config.h"
 #include "temp_dir.h"
-#include "update/state.h"
+#include "update/state/state.h"
 
 #include <gtest/gtest.h>
 
@@ -429,22 +429,4 @@ TEST_F(WebRoot, StateFileCannotPointDeletionsOutsideTheCache) {
     ASSERT_FALSE(root.has_value());
     EXPECT_NE(root.error().find("invalid UI version"), std::string::npos) << root.error();
     EXPECT_EQ(read_file(tmp.path() / "escape" / "keep.txt"), "precious");
-}
-
-TEST_F(WebRoot, SeedsTheRealEmbeddedBundleByteForByte) {
-    const auto root = web_root::ensure_web_root_on_disk(app);
-    ASSERT_TRUE(root.has_value()) << root.error();
-    const fs::path dist = TALLYWAY_UI_DIST;
-    size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        const fs::path relative = fs::relative(entry.path(), dist);
-        EXPECT_EQ(read_file(*root / relative), read_file(entry.path())) << relative;
-    }
-    size_t written = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(*root))
-        written += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(written, files);
 }

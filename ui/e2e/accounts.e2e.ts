@@ -1,6 +1,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { registerThroughUi, signInThroughUi, storedSession, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -21,6 +22,7 @@ describe('accounts in the browser against the local service', () => {
   it('registers with the e-mailed code and lands on the tasks screen signed in', async () => {
     await registerThroughUi(page, app, email);
     expect(await page.locator('.app-account-name').textContent()).toBe(email);
+    await expectAccessible(page, 'the tasks screen of a new user');
     expect(await storedSession(page)).toMatchObject({ userEmail: email, hasPassword: true });
     expect(await page.evaluate(() => localStorage.getItem('app_last_login_email'))).toBe(email);
   });
@@ -37,6 +39,8 @@ describe('accounts in the browser against the local service', () => {
     expect(after?.refreshToken).not.toBe(before?.refreshToken);
     expect(after?.accessToken).not.toBe('expired-or-forged');
     expect(page.url()).toBe(`${app}/app/archive/`);
+    await page.locator('.archive-status').waitFor({ state: 'detached' });
+    await expectAccessible(page, 'the empty archive screen');
   });
 
   it('lands an unrenewable session on sign-in, keeps the last e-mail, and returns to the screen after sign-in', async () => {
@@ -51,17 +55,22 @@ describe('accounts in the browser against the local service', () => {
     await page.waitForURL(`${app}/app/login/?next=%2Fapp%2Fquadrant%2F`);
     expect(await page.evaluate(() => localStorage.getItem('app_auth_session'))).toBeNull();
     expect(await page.getByLabel('邮箱').inputValue()).toBe(email);
+    await expectAccessible(page, 'the sign-in screen');
 
     await signInThroughUi(page);
     await page.waitForURL(`${app}/app/quadrant/`);
     await page.locator('.app-nav-item-active', { hasText: '四象限' }).waitFor();
+    await expectAccessible(page, 'the quadrant screen');
   });
 
   it('signs out from the profile screen; the old tokens stop working and signing in returns to the screen', async () => {
     const before = await storedSession(page);
     await page.goto(`${app}/app/profile/`);
+    await page.getByRole('button', { name: '退出登录' }).waitFor();
+    await expectAccessible(page, 'the profile screen');
     await page.getByRole('button', { name: '退出登录' }).click();
     await page.getByRole('dialog').getByText('确定要退出当前账号吗？').waitFor();
+    await expectAccessible(page, 'the sign-out question');
     await page.getByRole('dialog').getByRole('button', { name: '退出' }).click();
     await page.waitForURL((url) => url.pathname === '/app/login/');
     expect(await storedSession(page)).toBeNull();
@@ -76,6 +85,7 @@ describe('accounts in the browser against the local service', () => {
     expect(await page.getByLabel('邮箱').inputValue()).toBe(email);
     await signInThroughUi(page);
     await page.waitForURL(`${app}/app/calendar/`);
+    await expectAccessible(page, 'the calendar screen');
   });
 
   it('shows the service refusal of a wrong password under the password field', async () => {
@@ -88,6 +98,7 @@ describe('accounts in the browser against the local service', () => {
       await fresh.page.locator('#login-password-message').waitFor();
       expect(await fresh.page.locator('#login-password-message').textContent()).not.toBe('');
       expect(fresh.page.url()).toContain('/app/login/');
+      await expectAccessible(fresh.page, 'the sign-in screen with a refusal');
     } finally {
       await fresh.context.close();
     }
@@ -105,6 +116,7 @@ describe('accounts in the browser against the local service', () => {
         () => !document.querySelector<HTMLButtonElement>('form button[type="button"]')!.disabled,
       );
       expect(await codeButton.textContent()).toBe('获取验证码');
+      await expectAccessible(fresh.page, 'the registration screen with a refusal');
     } finally {
       await fresh.context.close();
     }

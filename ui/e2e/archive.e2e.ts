@@ -3,6 +3,7 @@
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -46,6 +47,7 @@ describe('the completed tasks in the browser', () => {
     await page.goto(`${app}/app/archive/`);
     await waitForArchiveList();
     expect(await archiveRows().count()).toBe(20);
+    await expectAccessible(page, 'the archive screen');
     await page.getByRole('button', { name: /加载更多/ }).click();
     await expect.poll(() => archiveRows().count()).toBe(22);
     await page.getByRole('button', { name: /加载更多/ }).waitFor({ state: 'detached' });
@@ -53,7 +55,10 @@ describe('the completed tasks in the browser', () => {
 
   it('filters to the tasks without category', async () => {
     await page.getByLabel('标签').click();
-    await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden)').getByTitle('未分类').click();
+    const dropdown = page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden)');
+    await dropdown.getByTitle('未分类').waitFor();
+    await expectAccessible(page, 'the category filter of the archive');
+    await dropdown.getByTitle('未分类').click();
     await expect.poll(() => rows('周报').count()).toBe(0);
     await expect.poll(() => archiveRows().count()).toBe(20);
   });
@@ -85,6 +90,8 @@ describe('the completed tasks in the browser', () => {
     const row = rows('旧任务 21');
     await row.hover();
     await row.getByRole('button', { name: '删除' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: '删除' }).waitFor();
+    await expectAccessible(page, 'the delete question of the archive');
     await page.getByRole('dialog').getByRole('button', { name: '删除' }).click();
     await row.waitFor({ state: 'detached' });
     const stored = (await onService('GET', '/v1/tasks')) as Array<Record<string, unknown>>;

@@ -3,6 +3,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { registerThroughUi, storedSession, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -76,6 +77,7 @@ describe('a focus session inside the host', () => {
     await custom.fill('1');
     await custom.blur();
     await page.getByText('计划 1 分钟').waitFor();
+    await expectAccessible(page, 'the pomodoro screen');
     await page.getByRole('button', { name: '开始', exact: true }).click();
 
     const overlay = page.getByRole('region', { name: '专注中' });
@@ -83,6 +85,7 @@ describe('a focus session inside the host', () => {
     expect(await overlay.getByRole('timer').getAttribute('aria-label')).toMatch(/^剩余 (01:00|00:5\d)$/);
     expect(await page.evaluate(() => document.documentElement.getAttribute('data-pomodoro-focus'))).toBe('1');
     expect(await page.locator('aside.app-sidebar').count()).toBe(0);
+    await expectAccessible(page, 'the focus overlay');
 
     const running = await serviceGet('/v1/pomodoro/sessions/running');
     expect(running.body).toMatchObject({ plannedDurationSec: 60, taskId: null, status: 'running' });
@@ -118,6 +121,7 @@ describe('a focus session inside the host', () => {
     expect((await serviceGet('/v1/pomodoro/sessions/running')).status).toBe(204);
     expect((await serviceGet('/v1/pomodoro/sessions/today')).body).toMatchObject({ started: 1, completed: 1 });
     await page.getByText('开始 1 次 · 完成 1 次 · 专注 0 分钟').waitFor();
+    await expectAccessible(page, 'the pomodoro screen after a session');
     expect(await page.evaluate(() => localStorage.getItem('@tallyway/pomodoro/desktop-active-session'))).toBeNull();
 
     await page.waitForFunction(() => (window as unknown as { __sounds: string[] }).__sounds.length > 0);
@@ -127,12 +131,18 @@ describe('a focus session inside the host', () => {
     });
     expect(told).toEqual({ notifications: ['专注完成|本次番茄钟已完成'], sounds: ['/sounds/complete-2.mp3'] });
 
-    const cmds = (await trayCalls()).map((c) => `${c.cmd} ${JSON.stringify(c.args)}`);
-    expect(cmds.slice(-2)).toEqual(['stop_tray_countdown {}', 'sync_tray_state {"phase":"done","remainingSec":0}']);
+    // after the "完成" moment the tray goes back to idle; then every call this page made, in order
     await page.waitForFunction(
       () => (window as unknown as { __trayCalls: TrayCall[] }).__trayCalls.at(-1)?.args.phase === 'idle',
       undefined,
       { timeout: 5000 },
     );
+    const cmds = (await trayCalls()).map((c) => `${c.cmd} ${JSON.stringify(c.args)}`);
+    expect(cmds).toEqual([
+      expect.stringMatching(/^start_tray_countdown \{"endsAtMs":\d+\}$/),
+      'stop_tray_countdown {}',
+      'sync_tray_state {"phase":"done","remainingSec":0}',
+      'sync_tray_state {"phase":"idle","remainingSec":0}',
+    ]);
   });
 });

@@ -1,6 +1,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, registerThroughUi, sidebarLabels, storedSession, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -42,6 +43,7 @@ describe('the shell in the browser', () => {
     await page.locator('.app-nav-item', { hasText: '周榜' }).click();
     await page.waitForURL(`${app}/app/leaderboard/`);
     await page.locator('.app-nav-item-active', { hasText: '周榜' }).waitFor();
+    await expectAccessible(page, 'the leaderboard screen');
     await page.locator('.app-account-entry').click();
     await page.waitForURL(`${app}/app/profile/`);
     await page.locator('.app-account-entry.app-nav-item-active').waitFor();
@@ -58,6 +60,7 @@ describe('the shell in the browser', () => {
     expect(await page.locator('aside.app-sidebar').evaluate((el) => el.getBoundingClientRect().width)).toBe(0);
     await page.mouse.move(4, 300);
     await page.locator('.app-sidebar-flyout-open').waitFor();
+    await expectAccessible(page, 'the sidebar flyout');
     await page.locator('.app-sidebar-flyout').getByRole('button', { name: '展开侧边栏' }).click();
     await page.waitForFunction(() => document.querySelector('aside.app-sidebar')!.getBoundingClientRect().width > 200);
     expect(await page.evaluate(() => localStorage.getItem('prefs:appShellSidebarExpanded'))).toBe('1');
@@ -69,9 +72,13 @@ describe('the shell in the browser', () => {
       await page.goto(`${app}/app/tasks/`);
       await page.locator('.app-narrow-header').waitFor();
       expect(await page.locator('aside.app-sidebar').count()).toBe(0);
+      await expectAccessible(page, 'the tasks screen in a narrow window');
       await page.locator('.app-narrow-nav').click();
+      await page.locator('.ant-select-item-option', { hasText: '思虑深远' }).waitFor();
+      await expectAccessible(page, 'the navigation drop-down of a narrow window');
       await page.locator('.ant-select-item-option', { hasText: '思虑深远' }).click();
       await page.waitForURL(`${app}/app/thoughts/`);
+      await expectAccessible(page, 'the thoughts screen in a narrow window');
     } finally {
       await page.setViewportSize({ width: 1200, height: 800 });
     }
@@ -107,6 +114,7 @@ describe('the shell in the browser', () => {
         .toEqual(['任务', '四象限', 'AI 助手', '思虑深远', '番茄钟', '已完成']);
       expect(await host.page.evaluate(() => document.documentElement.classList.contains('app-host-shell'))).toBe(true);
       expect(await host.page.evaluate(() => getComputedStyle(document.body).overflow)).toBe('hidden');
+      await expectAccessible(host.page, 'the tasks screen inside the host');
     } finally {
       await host.context.close();
     }

@@ -3,6 +3,7 @@
 import type { BrowserContext, Locator, Page, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -72,7 +73,10 @@ describe('tasks in the browser', () => {
   it('creates a task with the proposed evening due time and the first category', async () => {
     await onService('POST', '/v1/categories', { name: '工作', color: '#FA5151' });
     await openTasksScreen();
+    await expectAccessible(page, 'the tasks screen');
     await page.getByRole('button', { name: '新建任务' }).click();
+    await dialog().getByLabel('标题').waitFor();
+    await expectAccessible(page, 'the new-task editor');
     await dialog().getByLabel('标题').fill('  准备周会材料  ');
     await dialog().getByLabel('备注').fill('第一页放结论');
     await dialog().getByRole('button', { name: '保存' }).click();
@@ -89,6 +93,7 @@ describe('tasks in the browser', () => {
   it('edits a task: a cleared due time moves it to the tasks without due date', async () => {
     await rows('准备周会材料').locator('.task-row-body').click();
     await dialog().getByText('编辑任务').waitFor();
+    await expectAccessible(page, 'the task editor');
     await dialog().getByLabel('标题').fill('准备周会材料（终稿）');
     await dialog().locator('.ant-picker').hover();
     await dialog().locator('.ant-picker-clear').click();
@@ -114,6 +119,7 @@ describe('tasks in the browser', () => {
       await dialog().getByRole('button', { name: '保存' }).click();
       await dialog().locator('.task-editor-error', { hasText: '创建任务失败 (500)' }).waitFor();
       expect(await dialog().getByLabel('标题').inputValue()).toBe('不会保存的任务');
+      await expectAccessible(page, 'the task editor with a failed save');
     } finally {
       await page.unroute(`${service}/v1/tasks`);
     }
@@ -150,6 +156,7 @@ describe('tasks in the browser', () => {
     await openTasksScreen();
     await clickDelete(rows('过期传单'));
     await dialog().getByText('确定删除「过期传单」？').waitFor();
+    await expectAccessible(page, 'the delete question of a task');
     await dialog().getByRole('button', { name: '删除' }).click();
     await rows('过期传单').waitFor({ state: 'detached' });
     await dialog().waitFor({ state: 'detached' });
@@ -161,6 +168,7 @@ describe('tasks in the browser', () => {
     const sent = await requestsDuring(async () => {
       await clickDelete(row);
       await dialog().getByText('取消重复待办').waitFor();
+      await expectAccessible(page, 'the delete question of a repeating task');
       await dialog().getByRole('button', { name: '仅取消这一次' }).click();
       await dialog().waitFor({ state: 'detached' });
     });
@@ -207,6 +215,7 @@ describe('tasks in the browser', () => {
       await banner.waitFor();
       const shownAt = Date.now();
       expect(await dialog().isVisible()).toBe(true);
+      await expectAccessible(page, 'the failed-delete banner');
       await banner.waitFor({ state: 'detached', timeout: 10_000 });
       expect(Date.now() - shownAt).toBeGreaterThan(3_000);
       expect(await rows('删不掉的任务').count()).toBe(1);
@@ -303,8 +312,12 @@ describe('category management in the browser', () => {
     await page.goto(`${app}/app/profile/`);
     await page.getByRole('button', { name: '标签管理' }).click();
     const list = modal('标签管理');
+    await list.getByRole('button', { name: '新建标签' }).waitFor();
+    await expectAccessible(page, 'the category list');
     await list.getByRole('button', { name: '新建标签' }).click();
     const create = modal('新建标签');
+    await create.getByLabel('标签名称').waitFor();
+    await expectAccessible(page, 'the new-category editor');
     await create.getByLabel('标签名称').fill('运动');
     await create.getByRole('button', { name: '颜色 #009688' }).click();
     await create.getByLabel('标签名称').press('Enter');
@@ -318,6 +331,8 @@ describe('category management in the browser', () => {
 
     await list.getByRole('button', { name: '学习' }).click();
     await edit.getByRole('button', { name: '删除' }).click();
+    await modal('删除标签').getByRole('button', { name: '删除' }).waitFor();
+    await expectAccessible(page, 'the delete question of a category');
     await modal('删除标签').getByRole('button', { name: '删除' }).click();
     await list.getByRole('button', { name: '学习' }).waitFor({ state: 'detached' });
     await list.getByRole('button', { name: '完成' }).click();

@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
 
 const app = inject('appOrigin');
@@ -52,12 +53,16 @@ describe('the thoughts screen in the browser', () => {
     await page.goto(`${app}/app/thoughts/`);
     await page.getByRole('heading', { name: '思虑深远' }).waitFor();
     await page.getByText('暂无思考，点击「写下思考」开始').waitFor();
+    await expectAccessible(page, 'the empty thoughts screen');
     await page.getByRole('button', { name: '设置' }).click();
+    await expectAccessible(page, 'the thoughts settings dialog');
     await dialog('设置').getByText('管理标签').click();
+    await expectAccessible(page, 'the empty tag manager');
     await dialog('管理标签').getByRole('button', { name: '新增' }).click();
     const editor = dialog('新建标签');
     await editor.getByLabel('emoji', { exact: true }).fill('a');
     await editor.getByText('仅支持 emoji').waitFor();
+    await expectAccessible(page, 'the tag editor with its emoji error');
     expect(await editor.getByLabel('emoji', { exact: true }).inputValue()).toBe('');
     await editor.getByRole('button', { name: '📚' }).click();
     await editor.getByLabel('标签名称').fill('读书');
@@ -75,6 +80,7 @@ describe('the thoughts screen in the browser', () => {
     await body.waitFor();
     await editor.getByRole('button', { name: '保存' }).click();
     await editor.getByText('请输入内容').waitFor();
+    await expectAccessible(page, 'the thought editor with its error');
 
     await body.click();
     await editor.getByRole('button', { name: '标题 1' }).click();
@@ -108,6 +114,7 @@ describe('the thoughts screen in the browser', () => {
     await page.reload();
     await waitForList();
     await expect.poll(() => cards().count()).toBe(2);
+    await expectAccessible(page, 'the thoughts screen with its heatmap and cards');
 
     const cells = page.locator('.thought-heatmap-cell');
     expect([57, 58, 59, 60, 61, 62, 63]).toContain(await cells.count());
@@ -141,6 +148,7 @@ describe('the thoughts screen in the browser', () => {
     const drawer = page.locator('.ant-drawer', { hasText: '已归档' });
     const archived = drawer.locator('.thought-card', { hasText: '没有标签的一条' });
     await archived.waitFor();
+    await expectAccessible(page, 'the archive drawer');
     await openCardMenu(archived, '恢复');
     await confirmDialog().getByRole('button', { name: '恢复' }).click();
     await drawer.getByText('暂无已归档思考').waitFor();
@@ -154,6 +162,8 @@ describe('the thoughts screen in the browser', () => {
     await page.locator('.thought-side-archive').click();
     await archived.waitFor();
     await archived.click();
+    await dialog('详情').getByRole('button', { name: '永久删除' }).waitFor();
+    await expectAccessible(page, 'the detail view from the archive');
     await dialog('详情').getByRole('button', { name: '永久删除' }).click();
     await confirmDialog().getByRole('button', { name: '删除' }).click();
     await dialog('详情').waitFor({ state: 'hidden' });
@@ -168,6 +178,7 @@ describe('the thoughts screen in the browser', () => {
     await share.getByText('导出 360 × 640 px').waitFor();
     const download = share.getByRole('button', { name: '下载' });
     await expect.poll(() => download.isEnabled(), { timeout: 30_000 }).toBe(true);
+    await expectAccessible(page, 'the share dialog');
     const cardBox = await page.getByTestId('share-card').boundingBox();
     expect(cardBox).toMatchObject({ width: 360, height: 640 });
     const [file] = await Promise.all([page.waitForEvent('download'), download.click()]);

@@ -1,8 +1,9 @@
 #pragma once
-// The running application as the start-up hook, the menu and the command handler see it: the platform, the
-// clock and worker threads, the tray slot, the build's configuration, and the pieces of the release
-// configuration that the composition root wires in.
+// The running application as the start-up hook, the menu and the commands see it: the platform, the clock and
+// worker threads, the tray slot, the build's configuration, the pieces of the release configuration that the
+// composition root wires in, and the host's commands.
 
+#include "commands/registry.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "tray/countdown.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace app_lib {
+
+// The application's own records: start-up, the menu and the composition root.
+inline constexpr const char* log_target = "app_lib";
 
 struct App;
 
@@ -49,6 +53,8 @@ struct App {
     ReleasePieces pieces;
     // State that lives as long as the application (the loopback server's handle).
     std::vector<std::shared_ptr<void>> managed;
+    // Every host command by name (see app_commands); the page's bridge and the menu dispatch through it.
+    commands::Registry commands;
 
     tray::CountdownEnv countdown() { return {platform, clock, tasks, tray_timer}; }
 };

@@ -1,6 +1,5 @@
 #include "app/menu.h"
 
-#include "log/log.h"
 #include "tallyway_config.h"
 
 namespace app_lib {
@@ -59,12 +58,9 @@ platform::MenuBar build_app_menu(const std::string& version_line) {
 
 void handle_menu_item(App& app, const std::string& id) {
     if (id == "check_updates") {
-        if (!app.pieces.check_for_updates) {
-            log::warn("app_lib", "update checks are not built into this host");
-            return;
-        }
-        // The check's dialogs tell the user what happened; its result has nowhere else to go.
-        app.tasks.spawn([&app] { (void)app.pieces.check_for_updates(app, UpdateCheck::Manual); });
+        // The same command the page can send. The check's dialogs tell the user what happened; its result has
+        // nowhere else to go.
+        app.commands.dispatch("check_for_updates_manual", "{}", [](const platform::CommandResult&) {});
         return;
     }
     if (id == "devtools") {

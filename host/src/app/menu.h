@@ -2,7 +2,7 @@
 // The application menu: three menus ("Tallyway", "编辑", "窗口") and the handler of its own items.
 
 #include "app/app.h"
-#include "update/state.h"
+#include "update/state/state.h"
 
 #include <expected>
 #include <string>
@@ -15,7 +15,8 @@ std::string about_version_line(const std::expected<update::state::UpdateState, s
 
 platform::MenuBar build_app_menu(const std::string& version_line);
 
-// "check_updates" starts a user-initiated check on a worker and returns at once; "devtools" opens the
+// "check_updates" sends the command check_for_updates_manual, which starts a user-initiated check on a worker
+// and returns at once; "devtools" opens the
 // developer tools of the main window, or closes them when open. Other ids are ignored.
 void handle_menu_item(App& app, const std::string& id);
 

@@ -6,6 +6,7 @@
 #include "app/command_handler.h"
 #include "app/content_security_policy.h"
 #include "app/disk_ui.h"
+#include "app/embedded_scheme.h"
 #include "app/startup.h"
 #include "assets/embedded_ui.h"
 #include "assets/tray_icon.h"
@@ -29,7 +30,8 @@ constexpr const char* loopback_origin = "http://127.0.0.1:17346";
 constexpr size_t context_stack_bytes = 8 * 1024 * 1024;
 
 struct Context {
-    platform::gtk::WindowConfig window;
+    web_root::AssetTable bundle; // the UI the host carries
+    platform::WindowConfig window;
 };
 
 std::expected<Context, std::string> build_context() {
@@ -37,16 +39,20 @@ std::expected<Context, std::string> build_context() {
     if (auto document = assets::read_embedded(start_document); !document) {
         return std::unexpected("the embedded UI has no " + start_document + ": " + document.error());
     }
-    return Context{platform::gtk::WindowConfig{
-        .title = config::product_name,
-        .width = 1200,
-        .height = 800,
-        .min_width = 900,
-        .min_height = 600,
-        .initial_url = std::string(config::embedded_origin) + config::start_path,
-        .content_security_policy = content_security_policy(config::service_origin),
-        .app_origins = {config::embedded_origin, loopback_origin},
-    }};
+    web_root::AssetTable bundle = assets::embedded_asset_table();
+    platform::SchemeHandler serve = [bundle](std::string_view path) { return answer_embedded(bundle, path); };
+    return Context{std::move(bundle),
+                   platform::WindowConfig{
+                       .title = config::product_name,
+                       .width = 1200,
+                       .height = 800,
+                       .min_width = 900,
+                       .min_height = 600,
+                       .initial_url = std::string(config::embedded_origin) + config::start_path,
+                       .content_security_policy = content_security_policy(config::service_origin),
+                       .app_origins = {config::embedded_origin, loopback_origin},
+                       .embedded_scheme = {.name = config::embedded_scheme, .handler = std::move(serve)},
+                   }};
 }
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -104,9 +110,10 @@ int run() {
         .tray_icon_png = assets::tray_icon_png(),
         .pieces = {},
         .managed = {},
+        .commands = {},
     };
     // The UI bundle on disk and its loopback server; the start-up hook uses them only with the updater on.
-    add_disk_ui(app.pieces);
+    add_disk_ui(app.pieces, context->bundle);
     // Update checks exist in every build: with the updater off, a manual check says so.
     app.pieces.check_for_updates = [config = update::built_in_config()](App& running, UpdateCheck kind) {
         return update::check_for_updates(running.platform, config,
@@ -114,9 +121,10 @@ int run() {
                                                                      : update::CheckKind::Automatic);
     };
 
+    app.commands = app_commands(app);
     platform.set_command_handler(
         [&app](const std::string& command, const std::string& args_json, platform::CommandReply reply) {
-            handle_command(app, command, args_json, std::move(reply));
+            app.commands.dispatch(command, args_json, std::move(reply));
         });
     if (auto started = run_startup_hook(app); !started) {
         fatal("error while running the application: " + started.error());

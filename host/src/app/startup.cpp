@@ -20,7 +20,7 @@ std::expected<void, std::string> serve_ui_from_disk(App& app) {
                           ? app.pieces.ensure_web_root_on_disk(app)
                           : std::unexpected(std::string("the UI bundle on disk is not built into this host"));
     if (!root) {
-        log::error("app_lib", "web root unavailable, falling back to embedded assets: " + root.error());
+        log::error(log_target, "web root unavailable, falling back to embedded assets: " + root.error());
         return {};
     }
     if (!app.pieces.start_web_server) {
@@ -31,7 +31,7 @@ std::expected<void, std::string> serve_ui_from_disk(App& app) {
     app.managed.push_back(std::move(server.handle));
     if (platform::Window* window = app.platform.main_window())
         TRY(window->navigate(url));
-    log::info("app_lib", "Serving UI at " + url);
+    log::info(log_target, "Serving UI at " + url);
     return {};
 }
 

@@ -33,4 +33,12 @@ std::expected<std::string, std::string> read_embedded(std::string_view path) {
     return out;
 }
 
+web_root::AssetTable embedded_asset_table() {
+    web_root::AssetTable table;
+    for (const auto& entry : embedded_entries())
+        table.keys.emplace_back(entry.path);
+    table.read = [](std::string_view key) { return read_embedded(key); };
+    return table;
+}
+
 } // namespace app_lib::assets

@@ -1,7 +1,9 @@
 #pragma once
-// The host's logging facade. Records carry the target of the module that wrote them ("app_lib",
-// "app_lib::web_root", "app_lib::update", "app_lib::update::manifest"). Until `start` runs (release builds
-// only) records go nowhere, except to a sink a test installs.
+// The host's logging facade. Records carry the target of the module that wrote them: each namespace declares
+// its `log_target` once, and the target is the namespace, which names the module's folder under host/src
+// ("app_lib" is app/, "app_lib::web_root" is web_root/, "app_lib::platform::gtk" is platform/gtk/) or, for a
+// namespace of one file, that file ("app_lib::update::manifest" is update/manifest.cpp). Until `start` runs
+// (release builds only) records go nowhere, except to a sink a test installs.
 
 #include <expected>
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app_lib::platform {
@@ -33,6 +34,39 @@ struct Paths {
     std::filesystem::path app_data;  // per-application data directory
     std::filesystem::path logs;      // per-application log directory
     std::filesystem::path resources; // shipped resources (install tree or build tree)
+};
+
+// One answer of the app's embedded scheme: the status, the content type (none when empty) and the body.
+struct SchemeResponse {
+    int status = 200;
+    std::string content_type;
+    std::string body;
+};
+
+// Answers a request of the embedded scheme from its path ("/app/tasks/", empty when the address has none).
+// Called on the main thread.
+using SchemeHandler = std::function<SchemeResponse(std::string_view path)>;
+
+// A custom URI scheme on the web view ("tallyway" for tallyway://localhost/...), secure and CORS-enabled,
+// whose requests the handler answers.
+struct EmbeddedScheme {
+    std::string name;
+    SchemeHandler handler;
+};
+
+// The main window as the composition root asks for it.
+struct WindowConfig {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    std::string initial_url;
+    // Applied to every page as if it came in a response header.
+    std::string content_security_policy;
+    // Origins ("scheme://host[:port]") whose pages get the bridge, notifications and top-level navigation.
+    std::vector<std::string> app_origins;
+    EmbeddedScheme embedded_scheme;
 };
 
 // The single main window with its web view.

@@ -3,7 +3,7 @@
 // otherwise downloads a newer UI bundle for the next start, and tells the user through native dialogs.
 
 #include "update/manifest.h"
-#include "update/state.h"
+#include "update/state/state.h"
 #include "update/updater_config.h"
 
 #include <expected>

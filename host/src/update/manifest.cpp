@@ -1,7 +1,7 @@
 #include "update/manifest.h"
 
+#include "json_read/json_read.h"
 #include "log/log.h"
-#include "update/json_read.h"
 
 #include <tallyway/expected_try.h>
 

@@ -1,15 +1,12 @@
 #include "update/native.h"
 
-#include "files/whole_file.h"
 #include "platform/platform.h"
+#include "platform/posix/files.h"
+#include "platform/posix/process.h"
 #include "update/archive.h"
 #include "update/minisign.h"
 #include "update/semver.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <system_error>
 #include <tallyway/expected_try.h>
 
@@ -17,7 +14,7 @@ namespace app_lib::update::native {
 namespace {
 
 namespace fs = std::filesystem;
-using files::os_error;
+using platform::posix::os_error;
 
 std::expected<void, std::string> remove_if_present(const fs::path& path) {
     std::error_code ec;
@@ -77,23 +74,23 @@ std::expected<void, std::string> replace_install_tree(const fs::path& root, std:
         return fail(std::string("the native package is not a complete install tree (it needs ") +
                     install_marker + " and an executable " + executable_path + ")");
 
-    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) == 0) {
+    const auto exchanged = platform::posix::exchange_directories(staging, root);
+    if (!exchanged)
+        return fail(exchanged.error());
+    if (*exchanged) {
         fs::remove_all(staging, ec); // now the old tree; the running process keeps its open files
         return {};
     }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
-        return fail("exchange " + staging.string() + " with " + root.string() + ": " + std::strerror(error));
     if (auto swapped = swap_by_renames(root, staging, parent / ("." + name + ".update-old")); !swapped)
         return fail(swapped.error());
     return {};
 }
 
 std::optional<fs::path> running_install_root() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
+    const auto found = platform::posix::executable_path();
+    if (!found)
         return std::nullopt;
+    const fs::path& exe = *found;
     const fs::path root = exe.parent_path().parent_path();
     if (root.empty() || exe != root / executable_path || !is_complete_tree(root))
         return std::nullopt;

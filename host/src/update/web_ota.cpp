@@ -1,8 +1,8 @@
 #include "update/web_ota.h"
 
-#include "files/whole_file.h"
+#include "platform/posix/files.h"
 #include "update/archive.h"
-#include "update/state.h"
+#include "update/state/state.h"
 #include "web_root/web_root.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace app_lib::update::web_ota {
 namespace {
 
 namespace fs = std::filesystem;
-using files::os_error;
+using platform::posix::os_error;
 
 constexpr const char* entry_page = "app/tasks/index.html";
 

@@ -1,11 +1,10 @@
 #include "web_root/web_root.h"
 
-#include "assets/embedded_ui.h"
-#include "files/whole_file.h"
 #include "log/log.h"
 #include "platform/platform.h"
+#include "platform/posix/files.h"
 #include "text/utf8.h"
-#include "update/state.h"
+#include "update/state/state.h"
 
 #include <algorithm>
 #include <fstream>
@@ -18,7 +17,6 @@ using update::state::UpdateState;
 
 namespace {
 
-constexpr std::string_view k_target = "app_lib::web_root";
 constexpr const char* k_build_id_file = "ui-build-id.txt";
 constexpr const char* k_seed_check_failed = "embedded assets missing valid app/tasks/index.html after seed";
 
@@ -78,7 +76,7 @@ void discard_cache_dir(const fs::path& dir, const std::optional<fs::path>& base)
     if (!fs::exists(fs::symlink_status(dir, ec)))
         return;
     if (!base || !is_inside(*base, dir)) {
-        log::warn(k_target, "not removing " + dir.string() + ": outside the web cache");
+        log::warn(log_target, "not removing " + dir.string() + ": outside the web cache");
         return;
     }
     fs::remove_all(dir, ec);
@@ -100,7 +98,7 @@ std::expected<fs::path, std::string> save_and_return(const UpdateState& state, c
 
 std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateState& state,
                                           const fs::path& dir, const AssetTable& assets) {
-    log::info(k_target, "seeding embedded web assets to " + dir.string());
+    log::info(log_target, "seeding embedded web assets to " + dir.string());
     std::error_code ec;
     if (fs::exists(fs::symlink_status(dir, ec))) {
         fs::remove_all(dir, ec);
@@ -117,7 +115,7 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
             continue;
         const fs::path target = dir / relative;
         TRY(create_dirs(target.parent_path()));
-        TRY(files::write_whole_file(target, bytes));
+        TRY(platform::posix::write_whole_file(target, bytes));
     }
 
     if (!has_app_entry(dir)) {
@@ -130,14 +128,6 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
 }
 
 } // namespace
-
-AssetTable embedded_assets() {
-    AssetTable table;
-    for (const auto& entry : assets::embedded_entries())
-        table.keys.emplace_back(entry.path);
-    table.read = [](std::string_view key) { return assets::read_embedded(key); };
-    return table;
-}
 
 bool has_app_entry(const fs::path& dir) {
     const fs::path entry = dir / "app" / "tasks" / "index.html";
@@ -152,7 +142,7 @@ bool has_app_entry(const fs::path& dir) {
 }
 
 std::optional<std::string> read_ui_build_id(const fs::path& dir) {
-    const auto text = files::read_whole_file(dir / k_build_id_file);
+    const auto text = platform::posix::read_whole_file(dir / k_build_id_file);
     if (!text)
         return std::nullopt;
     return build_id_from(*text);
@@ -173,10 +163,6 @@ std::expected<fs::path, std::string> cache_dir_for_version(const fs::path& base,
     return base / version;
 }
 
-std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Platform& app) {
-    return ensure_web_root_on_disk(app, embedded_assets());
-}
-
 std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Platform& app,
                                                              const AssetTable& assets) {
     UpdateState state = TRY(update::state::load(app));
@@ -185,11 +171,11 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
         const std::string version = *state.pending_web_version;
         const fs::path dir = *state.pending_web_cache_path;
         if (has_app_entry(dir)) {
-            log::info(k_target, "activating pending web update " + version + " from " + dir.string());
+            log::info(log_target, "activating pending web update " + version + " from " + dir.string());
             state.web_version = version;
             state.web_cache_path = dir;
         } else {
-            log::warn(k_target,
+            log::warn(log_target,
                       "pending web update " + version + " invalid at " + dir.string() + ", clearing");
         }
         state.pending_web_version.reset();
@@ -206,9 +192,9 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
         if (has_app_entry(current)) {
             if (matches_embedded(current, embedded_id))
                 return current;
-            log::info(k_target, "embedded UI build changed, refreshing cache at " + current.string());
+            log::info(log_target, "embedded UI build changed, refreshing cache at " + current.string());
         } else {
-            log::warn(k_target, "invalid web cache at " + current.string() + ", will re-seed");
+            log::warn(log_target, "invalid web cache at " + current.string() + ", will re-seed");
         }
         discard_cache_dir(current, known_base);
     }
@@ -234,10 +220,10 @@ std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Pla
                 state.web_build_id = read_ui_build_id(seed_dir);
             return save_and_return(state, app, seed_dir);
         }
-        log::info(k_target, "embedded UI build changed, replacing cache at " + seed_dir.string());
+        log::info(log_target, "embedded UI build changed, replacing cache at " + seed_dir.string());
         fs::remove_all(seed_dir, ec);
     } else if (fs::exists(fs::symlink_status(seed_dir, ec))) {
-        log::warn(k_target, "invalid web cache at " + seed_dir.string() + ", will re-seed");
+        log::warn(log_target, "invalid web cache at " + seed_dir.string() + ", will re-seed");
         fs::remove_all(seed_dir, ec);
     }
     return seed(app, state, seed_dir, assets);

@@ -18,14 +18,14 @@ class Platform;
 
 namespace app_lib::web_root {
 
+inline constexpr const char* log_target = "app_lib::web_root";
+
 // The files the host carries inside itself, keyed by path ("/app/tasks/index.html"), in the table's order.
+// The composition root hands in the embedded UI bundle; tests hand in small tables.
 struct AssetTable {
     std::vector<std::string> keys;
     std::function<std::expected<std::string, std::string>(std::string_view key)> read;
 };
-
-// The UI bundle compiled into the host.
-AssetTable embedded_assets();
 
 // Whether "app/tasks/index.html" in `dir` is a regular file starting with <!DOCTYPE, <!doctype or <html.
 bool has_app_entry(const std::filesystem::path& dir);
@@ -42,7 +42,7 @@ std::expected<std::filesystem::path, std::string> cache_dir_for_version(const st
                                                                         std::string_view version);
 
 // The root of a complete UI bundle on disk, or an error text (the caller then keeps the embedded bundle).
-std::expected<std::filesystem::path, std::string> ensure_web_root_on_disk(const platform::Platform& app);
+// `assets` is the bundle the host carries, copied to disk when nothing better is there.
 std::expected<std::filesystem::path, std::string> ensure_web_root_on_disk(const platform::Platform& app,
                                                                           const AssetTable& assets);
 

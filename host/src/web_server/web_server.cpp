@@ -1,23 +1,18 @@
 #include "web_server/web_server.h"
 
-#include "files/whole_file.h"
+#include "platform/posix/files.h"
+#include "platform/posix/net.h"
 #include "web_server/mime.h"
 #include "web_server/url_map.h"
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace app_lib::web_server {
 
@@ -49,29 +44,8 @@ Answer answer(const fs::path& root, std::string_view method, std::string_view ta
         return {.status = mapped.error()};
     // An unreadable file still answers 200, with an empty body.
     return {.status = 200,
-            .body = files::read_whole_file(*mapped).value_or(std::string()),
+            .body = platform::posix::read_whole_file(*mapped).value_or(std::string()),
             .content_type = mime_guess(mapped->string())};
-}
-
-// httplib reports a failed bind without its reason; binding the same address once more recovers the system's
-// text for the message.
-std::string bind_error_text(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return std::strerror(errno);
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    ::inet_pton(AF_INET, k_host, &address.sin_addr);
-    std::string text = "unknown error";
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 1) != 0) {
-        text = std::strerror(errno);
-    }
-    ::close(fd);
-    return text;
 }
 
 } // namespace
@@ -179,6 +153,8 @@ std::expected<std::unique_ptr<WebServerHandle>, std::string> WebServerHandle::st
         response.headers.erase("Accept-Ranges");
     });
 
+    // httplib reports a failed bind without its reason; binding the same address once more recovers the
+    // system's text for the message.
     const std::string address = std::string(k_host) + ":" + std::to_string(port);
     const auto fail_to_bind = [&](const std::string& reason) {
         return std::unexpected("web server failed to bind " + address + " (" + reason +
@@ -187,11 +163,11 @@ std::expected<std::unique_ptr<WebServerHandle>, std::string> WebServerHandle::st
     if (port == 0) {
         const int bound = state.server.bind_to_any_port(k_host);
         if (bound <= 0)
-            return fail_to_bind(bind_error_text(0));
+            return fail_to_bind(platform::posix::bind_error_text(k_host, 0));
         state.port = static_cast<std::uint16_t>(bound);
     } else {
         if (!state.server.bind_to_port(k_host, port))
-            return fail_to_bind(bind_error_text(port));
+            return fail_to_bind(platform::posix::bind_error_text(k_host, port));
         state.port = port;
     }
 

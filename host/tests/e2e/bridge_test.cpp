@@ -81,12 +81,14 @@ TEST(DesktopBridge, PageDrivesTheTrayCountdownAndHearsTheTrayClick) {
     EXPECT_NE(ready->find("remainingSec"), std::string::npos)
         << "the argument error names the key: " << *ready;
     EXPECT_NE(ready->find("\\\"sync\\\":{\\\"ok\\\":null}"), std::string::npos) << *ready;
-    ASSERT_TRUE(watcher.wait_for_label("01:01", 0, 10s));
+    const auto synced = watcher.wait_for_label("01:01", 0, 10s);
+    ASSERT_TRUE(synced);
 
     const auto started = next_report(host, "started", 10s);
     ASSERT_TRUE(started);
     EXPECT_NE(started->find("{\\\"ok\\\":null}"), std::string::npos) << *started;
-    const auto cleared = watcher.wait_for_label("", 0, 5s); // the start clears the title first
+    // The start clears the title first; an empty label from before "01:01" does not count.
+    const auto cleared = watcher.wait_for_label("", *synced + 1, 5s);
     ASSERT_TRUE(cleared);
     const auto ticking = watcher.wait_for_label("00:01", *cleared, 5s);
     ASSERT_TRUE(ticking) << "no countdown on the label";

@@ -3,11 +3,8 @@
 #include "host_process.h"
 #include "tray_watcher.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,10 +92,10 @@ class LocalService {
                       .string();
         const std::string listen = "127.0.0.1:" + std::to_string(service_port);
         const std::string db = (dir / "service.db").string();
-        const std::string log = (dir / "service.log").string();
+        m_log = (dir / "service.log").string();
         m_pid = fork();
         if (m_pid == 0) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fd = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
             execl(bin.c_str(), bin.c_str(), "--listen", listen.c_str(), "--db", db.c_str(),
@@ -115,7 +112,8 @@ class LocalService {
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
 
-    // True once the service accepts connections; false when it exited first (the port taken, no binary).
+    // True once the service reports "listening on" in its log, so the test talks to this service and not to
+    // whatever else may answer on the port; false when it exited first (the port taken, no binary).
     bool wait_until_listening(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
@@ -123,7 +121,7 @@ class LocalService {
                 m_pid = -1;
                 return false;
             }
-            if (accepts())
+            if (reported_listening())
                 return true;
             std::this_thread::sleep_for(100ms);
         }
@@ -131,17 +129,16 @@ class LocalService {
     }
 
   private:
-    static bool accepts() {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(service_port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        return ok;
+    bool reported_listening() const {
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("listening on "))
+                return true;
+        }
+        return false;
     }
 
+    std::string m_log;
     pid_t m_pid = -1;
 };
 

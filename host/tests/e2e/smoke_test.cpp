@@ -24,7 +24,19 @@ TEST(DesktopSmoke, WindowShowsTheUiWithChineseText) {
     const auto loaded = host.wait_for_line("page loaded: ", 60s);
     ASSERT_TRUE(loaded.has_value()) << "the host never reported a page load";
     EXPECT_NE(loaded->find("/app/"), std::string::npos) << *loaded;
-    const auto text = host.wait_for_line("page text: ", 30s);
-    ASSERT_TRUE(text.has_value());
+    // The host prints the page's text each time it changes while the page renders.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::optional<std::string> text;
+    while (!(text && has_cjk(*text))) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        if (auto next = host.wait_for_line("page text: ", left))
+            text = next;
+        else
+            break;
+    }
+    ASSERT_TRUE(text.has_value()) << "the host never reported the page's text";
     EXPECT_TRUE(has_cjk(*text)) << *text;
 }

@@ -39,4 +39,25 @@ std::expected<void, std::string> sync_tray_state(platform::Platform& platform, s
     return tray::set_tray_title(platform, std::nullopt);
 }
 
+void add_commands(Registry& registry, const tray::CountdownEnv& env) {
+    registry.add("start_tray_countdown", [env](const Args& args, platform::CommandReply reply) {
+        const auto ends_at_ms = args.i64("endsAtMs");
+        if (!ends_at_ms)
+            return reply(std::unexpected(ends_at_ms.error()));
+        reply(null_reply(start_tray_countdown(env, *ends_at_ms)));
+    });
+    registry.add("stop_tray_countdown", [env](const Args&, platform::CommandReply reply) {
+        reply(null_reply(stop_tray_countdown(env)));
+    });
+    registry.add("sync_tray_state", [env](const Args& args, platform::CommandReply reply) {
+        const auto phase = args.string("phase");
+        if (!phase)
+            return reply(std::unexpected(phase.error()));
+        const auto remaining_sec = args.u32("remainingSec");
+        if (!remaining_sec)
+            return reply(std::unexpected(remaining_sec.error()));
+        reply(null_reply(sync_tray_state(env.platform, *phase, *remaining_sec)));
+    });
+}
+
 } // namespace app_lib::commands::pomodoro

@@ -1,6 +1,7 @@
 #pragma once
 // Bodies of the three tray commands the pomodoro screen sends.
 
+#include "commands/registry.h"
 #include "tray/countdown.h"
 
 #include <cstdint>
@@ -21,5 +22,9 @@ std::expected<void, std::string> start_tray_countdown(const tray::CountdownEnv& 
 // title. A live countdown is left running and overwrites the title at its next tick.
 std::expected<void, std::string> sync_tray_state(platform::Platform& platform, std::string_view phase,
                                                  std::uint32_t remaining_sec);
+
+// Adds `start_tray_countdown` {endsAtMs}, `stop_tray_countdown` {} and `sync_tray_state` {phase,
+// remainingSec}, each replying null or its error text at once.
+void add_commands(Registry& registry, const tray::CountdownEnv& env);
 
 } // namespace app_lib::commands::pomodoro

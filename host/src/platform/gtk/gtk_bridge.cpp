@@ -37,7 +37,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     const char* page = impl->web_view ? webkit_web_view_get_uri(impl->web_view) : nullptr;
     const std::string page_uri = page ? page : "";
     if (!is_app_origin(page_uri, impl->app_origins)) {
-        log::warn("app_lib", "refused a bridge message from a page outside the app: " + origin_of(page_uri));
+        log::warn(log_target, "refused a bridge message from a page outside the app: " + origin_of(page_uri));
         webkit_script_message_reply_return_error_message(reply, "refused: the page is not part of the app");
         return TRUE;
     }
@@ -45,7 +45,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     auto call = parse_bridge_message(json ? json : "", impl->bridge_key);
     g_free(json);
     if (!call) {
-        log::warn("app_lib", "refused a bridge message: " + call.error());
+        log::warn(log_target, "refused a bridge message: " + call.error());
         webkit_script_message_reply_return_error_message(reply, call.error().c_str());
         return TRUE;
     }

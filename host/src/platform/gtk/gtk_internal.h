@@ -13,6 +13,8 @@
 
 namespace app_lib::platform::gtk {
 
+inline constexpr const char* log_target = "app_lib::platform::gtk";
+
 // The tray item as a StatusNotifierItem on the session bus (gtk_tray.cpp).
 class SniTrayItem final : public TrayItem {
   public:
@@ -40,6 +42,7 @@ struct GtkPlatform::Impl {
     Paths paths;
     std::filesystem::path executable; // read at start, so a restart runs whatever binary is there now
     std::vector<std::string> app_origins;
+    SchemeHandler scheme_handler; // the web context keeps a pointer to it
     GtkWidget* window = nullptr;
     GtkWidget* layout = nullptr; // the menu bar above the web view
     GtkWidget* menu_bar = nullptr;

@@ -1,12 +1,11 @@
 #include "platform/gtk/gtk_platform.h"
 
-#include "assets/embedded_ui.h"
 #include "log/log.h"
 #include "platform/download_path.h"
 #include "platform/gtk/gtk_internal.h"
+#include "platform/posix/process.h"
 #include "platform/url_rules.h"
 #include "tallyway_config.h"
-#include "web_server/mime.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -32,34 +31,25 @@ Paths default_paths() {
     p.logs = p.app_data / "logs";
     // Installed: <prefix>/bin/tallyway with resources in <prefix>/share/tallyway; otherwise the build tree.
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path exe = posix::executable_path().value_or(fs::path());
     const fs::path installed = exe.parent_path().parent_path() / "share" / "tallyway";
     p.resources = fs::is_directory(installed, ec) ? installed : exe.parent_path();
     return p;
 }
 
-// Serves tallyway://localhost/<path> from the embedded table; unknown paths answer 404.
-void serve_embedded(WebKitURISchemeRequest* request, gpointer) {
-    const char* requested = webkit_uri_scheme_request_get_path(request);
-    std::string path = requested && *requested ? requested : "/";
-    if (path.back() == '/')
-        path += "index.html";
-    auto data = assets::read_embedded(path);
-    if (!data) {
-        GInputStream* empty = g_memory_input_stream_new();
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
-        webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(empty);
-        return;
-    }
-    const auto type = web_server::mime_guess(path).value_or("application/octet-stream");
-    auto* bytes = g_bytes_new(data->data(), data->size());
+// Hands each request of the embedded scheme to the composition root's handler and sends its answer.
+void serve_embedded(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& handler = *static_cast<const SchemeHandler*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const SchemeResponse answer = handler(path ? path : "");
+    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(data->size()));
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    if (answer.status != 200)
+        webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    if (!answer.content_type.empty())
+        webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -121,7 +111,7 @@ void open_in_system(const char* uri) {
         [](GObject*, GAsyncResult* result, gpointer) {
             GError* error = nullptr;
             if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-                log::warn("app_lib", std::string("cannot open a link in the system: ") + error->message);
+                log::warn(log_target, std::string("cannot open a link in the system: ") + error->message);
                 g_error_free(error);
             }
         },
@@ -154,7 +144,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         impl->allowed_once.clear();
         return FALSE;
     }
-    log::warn("app_lib", "not following a navigation away from the app: " + uri);
+    log::warn(log_target, "not following a navigation away from the app: " + uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -212,7 +202,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* failed, GError* error, gpointer) {
-                         log::warn("app_lib", std::string("download failed: ") + error->message);
+                         log::warn(log_target, std::string("download failed: ") + error->message);
                          if (const char* uri = webkit_download_get_destination(failed)) {
                              if (gchar* path = g_filename_from_uri(uri, nullptr, nullptr)) {
                                  std::error_code ec;
@@ -254,9 +244,9 @@ std::expected<std::unique_ptr<GtkPlatform>, std::string> GtkPlatform::create(con
     g_main_thread = std::this_thread::get_id();
     auto impl = std::make_unique<Impl>();
     impl->paths = default_paths();
-    std::error_code ec;
-    impl->executable = fs::read_symlink("/proc/self/exe", ec);
+    impl->executable = posix::executable_path().value_or(fs::path());
     impl->app_origins = config.app_origins;
+    impl->scheme_handler = config.embedded_scheme.handler;
 
     // One persistent website-data directory, so local storage of the app origins survives restarts.
     const std::string data_dir = (impl->paths.app_data / "webview").string();
@@ -265,11 +255,11 @@ std::expected<std::unique_ptr<GtkPlatform>, std::string> GtkPlatform::create(con
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
-    webkit_web_context_register_uri_scheme(context, config::embedded_scheme, serve_embedded, nullptr,
-                                           nullptr);
+    const char* scheme = config.embedded_scheme.name.c_str();
+    webkit_web_context_register_uri_scheme(context, scheme, serve_embedded, &impl->scheme_handler, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, config::embedded_scheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::embedded_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
     grant_notifications(context, impl->app_origins);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 

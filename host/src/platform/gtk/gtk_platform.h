@@ -9,19 +9,6 @@
 
 namespace app_lib::platform::gtk {
 
-struct WindowConfig {
-    std::string title;
-    int width = 0;
-    int height = 0;
-    int min_width = 0;
-    int min_height = 0;
-    std::string initial_url;
-    // Applied to every page as if it came in a response header.
-    std::string content_security_policy;
-    // Origins ("scheme://host[:port]") whose pages get the bridge, notifications and top-level navigation.
-    std::vector<std::string> app_origins;
-};
-
 class GtkPlatform final : public Platform {
   public:
     // Initialises GTK and creates the main window with its web view on `config.initial_url`.

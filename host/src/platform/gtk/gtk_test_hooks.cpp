@@ -1,6 +1,7 @@
 // Hooks for the desktop suite, each off unless its environment variable is set:
-//   TALLYWAY_TRACE_LOADS        prints "page loaded: URL" for each finished load and "page text: …" a moment
-//   later TALLYWAY_TEST_PAGE_SCRIPT   a script file run in every loaded page; the page prints lines with
+//   TALLYWAY_TRACE_LOADS        prints "page loaded: URL" for each finished load, then "page text: …" each
+//                               time the page's text changes until it has held still for a second
+//   TALLYWAY_TEST_PAGE_SCRIPT   a script file run in every loaded page; the page prints lines with
 //                               window.webkit.messageHandlers.tallywayTestReport.postMessage(value)
 //                               ("page report: JSON")
 //   TALLYWAY_TEST_OPEN_URL      an address the window loads once, after the first page of the app has loaded,
@@ -12,14 +13,28 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace app_lib::platform::gtk {
 
 namespace {
 
+// The text watch of one load; a newer load stops it.
+struct TextWatch {
+    bool stopped = false;
+    int ticks = 0;
+    int still_ticks = 0;
+    std::string last;
+};
+
+constexpr guint k_text_poll_ms = 250;
+constexpr int k_text_poll_ticks = 240; // a minute at most
+constexpr int k_text_still_ticks = 4;  // a second without change ends it
+
 struct HookState {
     GtkPlatform::Impl* impl = nullptr;
     bool trace = false;
+    std::shared_ptr<TextWatch> text_watch;
     std::string page_script;
     std::string open_url;
 };
@@ -29,27 +44,52 @@ void print_line(const std::string& line) {
     std::fflush(stdout);
 }
 
-void print_text_later(WebKitWebView* view) {
-    g_timeout_add(
-        1000,
+void on_text(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<std::shared_ptr<TextWatch>> watch(static_cast<std::shared_ptr<TextWatch>*>(data));
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (!value)
+        return;
+    char* text = jsc_value_to_string(value);
+    TextWatch& w = **watch;
+    if (!w.stopped && *text && w.last != text) {
+        w.last = text;
+        w.still_ticks = 0;
+        print_line(std::string("page text: ") + text);
+    }
+    g_free(text);
+    g_object_unref(value);
+}
+
+// The page's text appears when its scripts have rendered, some time after the load: it is read every quarter
+// second and printed whenever it changes.
+void watch_text(WebKitWebView* view, HookState& hooks) {
+    if (hooks.text_watch)
+        hooks.text_watch->stopped = true;
+    hooks.text_watch = std::make_shared<TextWatch>();
+    struct Timer {
+        WebKitWebView* view;
+        std::shared_ptr<TextWatch> watch;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, k_text_poll_ms,
         [](gpointer data) -> gboolean {
-            webkit_web_view_evaluate_javascript(
-                WEBKIT_WEB_VIEW(data), "document.body ? document.body.innerText : ''", -1, nullptr, nullptr,
-                nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer) {
-                    JSCValue* value =
-                        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                    if (!value)
-                        return;
-                    char* text = jsc_value_to_string(value);
-                    print_line(std::string("page text: ") + text);
-                    g_free(text);
-                    g_object_unref(value);
-                },
-                nullptr);
-            return G_SOURCE_REMOVE;
+            auto* timer = static_cast<Timer*>(data);
+            TextWatch& w = *timer->watch;
+            if (w.stopped || ++w.ticks > k_text_poll_ticks ||
+                (!w.last.empty() && ++w.still_ticks > k_text_still_ticks)) {
+                return G_SOURCE_REMOVE;
+            }
+            webkit_web_view_evaluate_javascript(timer->view, "document.body ? document.body.innerText : ''",
+                                                -1, nullptr, nullptr, nullptr, on_text,
+                                                new std::shared_ptr<TextWatch>(timer->watch));
+            return G_SOURCE_CONTINUE;
         },
-        view);
+        new Timer{WEBKIT_WEB_VIEW(g_object_ref(view)), hooks.text_watch},
+        [](gpointer data) {
+            auto* timer = static_cast<Timer*>(data);
+            g_object_unref(timer->view);
+            delete timer;
+        });
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -59,7 +99,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const char* uri = webkit_web_view_get_uri(view);
     if (hooks->trace) {
         print_line(std::string("page loaded: ") + (uri ? uri : ""));
-        print_text_later(view);
+        watch_text(view, *hooks);
     }
     if (!hooks->page_script.empty()) {
         webkit_web_view_evaluate_javascript(view, hooks->page_script.c_str(), -1, nullptr, nullptr, nullptr,

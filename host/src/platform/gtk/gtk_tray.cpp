@@ -98,7 +98,7 @@ struct SniTrayItem::Bus {
                 if (reply) {
                     g_variant_unref(reply);
                 } else {
-                    log::warn("app_lib",
+                    log::warn(log_target,
                               std::string("tray item not registered with the watcher: ") + error->message);
                     g_error_free(error);
                 }
@@ -116,7 +116,7 @@ void SniTrayItem::publish() {
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!connection) {
-        log::warn("app_lib", std::string("no session bus, the tray item stays hidden: ") + error->message);
+        log::warn(log_target, std::string("no session bus, the tray item stays hidden: ") + error->message);
         g_error_free(error);
         return;
     }
@@ -183,7 +183,7 @@ void SniTrayItem::publish() {
     bus->object_id = g_dbus_connection_register_object(connection, item_path, bus->node->interfaces[0],
                                                        &vtable, this, nullptr, &error);
     if (!bus->object_id) {
-        log::warn("app_lib", std::string("cannot export the tray item: ") + error->message);
+        log::warn(log_target, std::string("cannot export the tray item: ") + error->message);
         g_error_free(error);
         return;
     }
@@ -196,7 +196,7 @@ void SniTrayItem::publish() {
             b->register_with_watcher();
         },
         [](GDBusConnection*, const gchar* name, gpointer) {
-            log::warn("app_lib", std::string("lost the tray item's bus name ") + name);
+            log::warn(log_target, std::string("lost the tray item's bus name ") + name);
         },
         m_bus.get(), nullptr);
     m_bus->watch_id = g_bus_watch_name_on_connection(

@@ -22,6 +22,11 @@ dayjs.locale('zh-cn');
 const THEME: ThemeConfig = {
   token: {
     colorPrimary: appPalette.brand.toLowerCase(),
+    colorError: appPalette.danger.toLowerCase(),
+    // the kit's own link blue and placeholder grey are too faint to read: links take its darker blue, and
+    // placeholders the palette's secondary text
+    colorLink: '#0958d9',
+    colorTextPlaceholder: appPalette.textSecondary,
     borderRadius: 8,
     controlHeight: 40,
     controlHeightLG: 40,

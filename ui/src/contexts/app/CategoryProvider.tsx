@@ -1,6 +1,6 @@
 // The category store: the signed-in user's categories in the user's order, and the colour of any category
 // name. Load failures are silent (an empty list); every other failure reaches the caller.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 import {
   createCategory,
   deleteCategory,
@@ -10,8 +10,7 @@ import {
   type CategoryPatch,
 } from '../../lib/app/api/categoriesApi';
 import { categoryColor as colorOfName, type CategoryDto } from '../../lib/app/rules/categoryColor';
-import { useAuth } from './AuthProvider';
-import { useSignInGeneration } from './useSignInGeneration';
+import { useSignedInLoad } from './useSignedInLoad';
 
 export interface CategoryContextValue {
   ready: boolean;
@@ -34,32 +33,13 @@ export interface CategoryContextValue {
 const CategoryContext = createContext<CategoryContextValue | null>(null);
 
 export function CategoryProvider({ children }: { children: ReactNode }) {
-  const auth = useAuth();
-  const [ready, setReady] = useState(false);
   const [categories, setCategories] = useState<CategoryDto[]>([]);
-  const { begin, signedIn, whileSameSession } = useSignInGeneration();
-
-  useEffect(() => {
-    if (!auth.ready) return undefined;
-    const { current, end } = begin(auth.isAuthenticated);
-    setReady(false);
-    if (!auth.isAuthenticated) {
-      setCategories([]);
-      setReady(true);
-      return undefined;
-    }
-    fetchCategories()
-      .then((list) => {
-        if (current()) setCategories(list);
-      })
-      .catch(() => {
-        if (current()) setCategories([]);
-      })
-      .finally(() => {
-        if (current()) setReady(true);
-      });
-    return end;
-  }, [auth.ready, auth.isAuthenticated, begin]);
+  const { ready, signedIn, whileSameSession } = useSignedInLoad({
+    load: fetchCategories,
+    onLoaded: setCategories,
+    onFailed: () => setCategories([]),
+    onSignedOut: () => setCategories([]),
+  });
 
   const reloadCategories = useCallback(async () => {
     if (!signedIn()) return;

@@ -1,6 +1,6 @@
 // The navigation preferences store: which sidebar entries show and in which order, saved per user on the
 // service. Saves are optimistic: the sidebar changes at once and rolls back when the service refuses.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
 import { isHostRuntime } from '../../lib/app/host/hostBridge';
 import { moveCategoryIds } from '../../lib/app/rules/listReorder';
 import {
@@ -16,7 +16,7 @@ import {
   type NavPrefsState,
 } from '../../lib/app/rules/navCatalog';
 import { fetchNavPrefs, resetNavPrefs, saveNavPrefs } from '../../lib/app/api/navPrefsApi';
-import { useAuth } from './AuthProvider';
+import { useSignedInLoad } from './useSignedInLoad';
 
 export interface NavPreferencesContextValue {
   ready: boolean;
@@ -44,8 +44,6 @@ function sameOrder(a: readonly AppNavKey[], b: readonly AppNavKey[]): boolean {
 }
 
 export function NavPreferencesProvider({ children }: { children: ReactNode }) {
-  const auth = useAuth();
-  const [ready, setReady] = useState(false);
   const [prefs, setPrefsState] = useState<NavPrefsState>(defaultNavPrefs);
   // operations read and roll back from here, not from a render's closure, so overlapping saves see each other
   const prefsRef = useRef(prefs);
@@ -54,29 +52,12 @@ export function NavPreferencesProvider({ children }: { children: ReactNode }) {
     setPrefsState(next);
   }, []);
 
-  useEffect(() => {
-    if (!auth.ready) return undefined;
-    if (!auth.isAuthenticated) {
-      setPrefs(defaultNavPrefs());
-      setReady(true);
-      return undefined;
-    }
-    let current = true;
-    setReady(false);
-    fetchNavPrefs()
-      .then((record) => {
-        if (current) setPrefs(applyNavPrefsRecord(record));
-      })
-      .catch(() => {
-        if (current) setPrefs(defaultNavPrefs());
-      })
-      .finally(() => {
-        if (current) setReady(true);
-      });
-    return () => {
-      current = false;
-    };
-  }, [auth.ready, auth.isAuthenticated, setPrefs]);
+  const { ready } = useSignedInLoad({
+    load: fetchNavPrefs,
+    onLoaded: (record) => setPrefs(applyNavPrefsRecord(record)),
+    onFailed: () => setPrefs(defaultNavPrefs()),
+    onSignedOut: () => setPrefs(defaultNavPrefs()),
+  });
 
   const saveOptimistically = useCallback(
     async (next: NavPrefsState, send: () => Promise<void>) => {

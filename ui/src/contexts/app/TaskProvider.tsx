@@ -1,6 +1,6 @@
 // The task store: the signed-in user's task list for every screen. Nothing changes before the service has
 // answered; every answer is merged into the list as it is when the answer arrives.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
 import { formatAppUserError, isAppSessionExpired } from '../../lib/app/api/apiErrors';
 import { DEFAULT_QUADRANT } from '../../lib/app/rules/quadrant';
 import { taskFromDto, type DeleteTaskScope, type Task, type TaskInput } from '../../lib/app/rules/taskRecord';
@@ -13,8 +13,7 @@ import {
   patchTaskApi,
   type TaskFields,
 } from '../../lib/app/api/tasksApi';
-import { useAuth } from './AuthProvider';
-import { useSignInGeneration } from './useSignInGeneration';
+import { useSignedInLoad } from './useSignedInLoad';
 
 const LOAD_FALLBACK = '加载任务失败';
 const PATCH_FIELDS = ['title', 'dueAt', 'note', 'category', 'completed', 'quadrant'] as const;
@@ -46,8 +45,6 @@ function loadErrorText(err: unknown): string {
 }
 
 export function TaskProvider({ children }: { children: ReactNode }) {
-  const auth = useAuth();
-  const [ready, setReady] = useState(false);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [tasks, setTasksState] = useState<Task[]>([]);
   // operations look tasks up in, and merge answers into, the list as it is now rather than a render's copy
@@ -56,32 +53,16 @@ export function TaskProvider({ children }: { children: ReactNode }) {
     tasksRef.current = change(tasksRef.current);
     setTasksState(tasksRef.current);
   }, []);
-  const { begin, signedIn, whileSameSession } = useSignInGeneration();
-
-  useEffect(() => {
-    if (!auth.ready) return undefined;
-    const { current, end } = begin(auth.isAuthenticated);
-    setReady(false);
-    setLoadError(null);
-    if (!auth.isAuthenticated) {
+  const { ready, signedIn, whileSameSession } = useSignedInLoad({
+    load: fetchTasks,
+    onStart: () => setLoadError(null),
+    onLoaded: (list) => updateTasks(() => list.map(taskFromDto)),
+    onFailed: (err) => {
       updateTasks(() => []);
-      setReady(true);
-      return undefined;
-    }
-    fetchTasks()
-      .then((list) => {
-        if (current()) updateTasks(() => list.map(taskFromDto));
-      })
-      .catch((err: unknown) => {
-        if (!current()) return;
-        updateTasks(() => []);
-        if (!isAppSessionExpired(err)) setLoadError(loadErrorText(err));
-      })
-      .finally(() => {
-        if (current()) setReady(true);
-      });
-    return end;
-  }, [auth.ready, auth.isAuthenticated, begin, updateTasks]);
+      if (!isAppSessionExpired(err)) setLoadError(loadErrorText(err));
+    },
+    onSignedOut: () => updateTasks(() => []),
+  });
 
   const reloadTasks = useCallback(async () => {
     if (!signedIn()) return;

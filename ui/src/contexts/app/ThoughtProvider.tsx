@@ -1,6 +1,6 @@
 // The thoughts store: the signed-in user's thought tags in the user's order and the writing statistics.
 // Lists of thoughts are not kept here; screens load them page by page through `loadThoughts`.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 import * as api from '../../lib/app/api/thoughtsApi';
 import type {
   FetchThoughtsParams,
@@ -12,8 +12,7 @@ import type {
   ThoughtTagDto,
   ThoughtTagPatch,
 } from '../../lib/app/api/thoughtsApi';
-import { useAuth } from './AuthProvider';
-import { useSignInGeneration } from './useSignInGeneration';
+import { useSignedInLoad } from './useSignedInLoad';
 
 export interface ThoughtContextValue {
   ready: boolean;
@@ -42,39 +41,24 @@ export interface ThoughtContextValue {
 const ThoughtContext = createContext<ThoughtContextValue | null>(null);
 
 export function ThoughtProvider({ children }: { children: ReactNode }) {
-  const auth = useAuth();
-  const [ready, setReady] = useState(false);
   const [tags, setTags] = useState<ThoughtTagDto[]>([]);
   const [stats, setStats] = useState<ThoughtStatsDto | null>(null);
-  const { begin, signedIn, whileSameSession } = useSignInGeneration();
-
-  useEffect(() => {
-    if (!auth.ready) return undefined;
-    // a load overtaken by a newer sign-in change applies nothing, `ready` included
-    const { current, end } = begin(auth.isAuthenticated);
-    setReady(false);
-    if (!auth.isAuthenticated) {
+  const { ready, signedIn, whileSameSession } = useSignedInLoad({
+    // tags and statistics together: both are set only when both arrive
+    load: () => Promise.all([api.fetchThoughtTags(), api.fetchThoughtStats(api.getTzOffsetMinutes())]),
+    onLoaded: ([tagList, statistics]) => {
+      setTags(Array.isArray(tagList) ? tagList : []);
+      setStats(statistics);
+    },
+    onFailed: () => {
       setTags([]);
       setStats(null);
-      setReady(true);
-      return undefined;
-    }
-    Promise.all([api.fetchThoughtTags(), api.fetchThoughtStats(api.getTzOffsetMinutes())])
-      .then(([tagList, statistics]) => {
-        if (!current()) return;
-        setTags(Array.isArray(tagList) ? tagList : []);
-        setStats(statistics);
-      })
-      .catch(() => {
-        if (!current()) return;
-        setTags([]);
-        setStats(null);
-      })
-      .finally(() => {
-        if (current()) setReady(true);
-      });
-    return end;
-  }, [auth.ready, auth.isAuthenticated, begin]);
+    },
+    onSignedOut: () => {
+      setTags([]);
+      setStats(null);
+    },
+  });
 
   const reloadStats = useCallback(async () => {
     if (!signedIn()) return;

@@ -11,11 +11,11 @@ import type { Task } from '../../lib/app/rules/taskRecord';
 import { localYmd } from '../../lib/app/rules/taskRules';
 import {
   fetchCompletedTasksPage,
-  tzOffsetMinutes,
   UNCATEGORIZED_FILTER,
   type CompletedDateField,
   type CompletedDatePreset,
 } from '../../lib/app/api/tasksApi';
+import { getTzOffsetMinutes } from '../../lib/app/rules/localTime';
 import '../../components/app/screenLayout.css';
 import './archiveScreen.css';
 
@@ -82,7 +82,7 @@ export default function ArchivePage() {
         datePreset: query.datePreset,
         date: query.customDate,
         category: query.category,
-        tzOffsetMinutes: tzOffsetMinutes(new Date()),
+        tzOffsetMinutes: getTzOffsetMinutes(),
       });
       if (generation !== loadGeneration.current) return;
       setList((s) => ({
@@ -100,9 +100,11 @@ export default function ArchivePage() {
   }, []);
 
   useEffect(() => {
+    const generations = loadGeneration;
     void loadPage(filter, null);
+    // leaving the screen drops the answer still on its way
     return () => {
-      loadGeneration.current++;
+      generations.current++;
     };
   }, [filter, loadPage]);
 

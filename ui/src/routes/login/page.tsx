@@ -1,11 +1,11 @@
 import { Button, Input } from 'antd';
-import { useEffect, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { AuthCard } from '../../components/app/auth/AuthCard';
 import { FormField, PasswordField } from '../../components/app/FormField';
 import { useFieldErrors } from '../../components/app/useFieldErrors';
+import { useFormSubmit } from '../../components/app/useFormSubmit';
 import { useAuth } from '../../contexts/app/AuthProvider';
-import { formatAppUserError } from '../../lib/app/api/apiErrors';
 import { loadLastLoginEmail } from '../../lib/app/storage/authSession';
 import { checkPasswordGiven } from '../../lib/app/rules/passwordChecks';
 import { safeNextPath } from '../../lib/app/rules/shellRules';
@@ -17,8 +17,9 @@ export default function LoginPage() {
   const returnPath = safeNextPath(searchParams.get('next'));
   const [email, setEmail] = useState(loadLastLoginEmail);
   const [password, setPassword] = useState('');
-  const [busy, setBusy] = useState(false);
   const { errors, clearError, showErrors } = useFieldErrors<'password'>();
+  const showRefusal = useCallback((text: string) => showErrors({ password: text }), [showErrors]);
+  const { busy, submit } = useFormSubmit('登录失败', showRefusal);
 
   useEffect(() => {
     if (ready && isAuthenticated) navigate(returnPath, { replace: true });
@@ -27,14 +28,7 @@ export default function LoginPage() {
   const onSubmit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy || !showErrors({ password: checkPasswordGiven(password) })) return;
-    setBusy(true);
-    try {
-      await signIn(email.trim(), password);
-      navigate(returnPath, { replace: true });
-    } catch (err) {
-      showErrors({ password: formatAppUserError(err, '登录失败') || '登录失败' });
-      setBusy(false);
-    }
+    if (await submit(() => signIn(email.trim(), password))) navigate(returnPath, { replace: true });
   };
 
   return (

@@ -5,6 +5,7 @@ import { AuthCard } from '../../components/app/auth/AuthCard';
 import { FormField, FormMessage, PasswordField } from '../../components/app/FormField';
 import { useCountdown } from '../../components/app/useCountdown';
 import { useFieldErrors } from '../../components/app/useFieldErrors';
+import { useFormSubmit } from '../../components/app/useFormSubmit';
 import { useAuth } from '../../contexts/app/AuthProvider';
 import { formatAppUserError } from '../../lib/app/api/apiErrors';
 import { checkEmailRegistered, CODE_RESEND_SECONDS, sendEmailCode } from '../../lib/app/api/authApi';
@@ -16,8 +17,7 @@ export default function RegisterPage() {
   const [email, setEmail] = useState('');
   const [code, setCode] = useState('');
   const [password, setPassword] = useState('');
-  const [formMessage, setFormMessage] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, formMessage, setFormMessage, submit } = useFormSubmit('注册失败');
   const [sending, setSending] = useState(false);
   const [codeSent, setCodeSent] = useState(false);
   const [countdown, startCountdown] = useCountdown();
@@ -54,15 +54,7 @@ export default function RegisterPage() {
     event.preventDefault();
     if (busy) return;
     if (!showErrors({ code: checkCodeLength(code), password: checkPasswordLength(password) })) return;
-    setFormMessage(null);
-    setBusy(true);
-    try {
-      await register(email.trim(), password, code.trim());
-      navigate('/app/tasks/', { replace: true });
-    } catch (err) {
-      setFormMessage(formatAppUserError(err, '注册失败') || '注册失败');
-      setBusy(false);
-    }
+    if (await submit(() => register(email.trim(), password, code.trim()))) navigate('/app/tasks/', { replace: true });
   };
 
   const codeButtonText = countdown > 0 ? `${countdown}s` : codeSent ? '重新发送' : '获取验证码';

@@ -32,7 +32,8 @@ export function useThoughtPages(
     loadingMore: false,
     error: null as string | null,
   });
-  const list = useRef(0);
+  // the generation of the list on screen: each first-page load starts a new one
+  const list = useRef({ generation: 0 });
   const busy = useRef({ first: false, more: false });
   const cursor = useRef<string | null>(null);
   const { archived, localDate, tagId } = query;
@@ -50,12 +51,12 @@ export function useThoughtPages(
   }, []);
 
   const reload = useCallback(() => {
-    const mine = ++list.current;
+    const mine = ++list.current.generation;
     busy.current = { first: true, more: false };
     setState({ items: [], nextCursor: null, loading: true, loadingMore: false, error: null });
     load({ archived, localDate, tagId, limit: THOUGHT_PAGE_SIZE })
       .then((page) => {
-        if (mine !== list.current) return;
+        if (mine !== list.current.generation) return;
         cursor.current = page?.nextCursor ?? null;
         setState({
           items: page?.items ?? [],
@@ -66,24 +67,24 @@ export function useThoughtPages(
         });
       })
       .catch((err: unknown) => {
-        if (mine !== list.current) return;
+        if (mine !== list.current.generation) return;
         const message = fail(err);
         setState((s) => ({ ...s, loading: false, error: message }));
       })
       .finally(() => {
-        if (mine === list.current) busy.current.first = false;
+        if (mine === list.current.generation) busy.current.first = false;
       });
   }, [load, archived, localDate, tagId, fail]);
 
   const loadMore = useCallback(() => {
     const from = cursor.current;
     if (!from || busy.current.first || busy.current.more) return;
-    const mine = list.current;
+    const mine = list.current.generation;
     busy.current.more = true;
     setState((s) => ({ ...s, loadingMore: true }));
     load({ archived, localDate, tagId, limit: THOUGHT_PAGE_SIZE, cursor: from })
       .then((page) => {
-        if (mine !== list.current) return;
+        if (mine !== list.current.generation) return;
         cursor.current = page?.nextCursor ?? null;
         setState((s) => ({
           ...s,
@@ -93,20 +94,21 @@ export function useThoughtPages(
         }));
       })
       .catch((err: unknown) => {
-        if (mine !== list.current) return;
+        if (mine !== list.current.generation) return;
         const message = fail(err);
         setState((s) => ({ ...s, loadingMore: false, error: message }));
       })
       .finally(() => {
-        if (mine === list.current) busy.current.more = false;
+        if (mine === list.current.generation) busy.current.more = false;
       });
   }, [load, archived, localDate, tagId, fail]);
 
   useEffect(() => {
     if (!enabled) return undefined;
+    const state = list.current;
     reload();
     return () => {
-      list.current++;
+      state.generation++;
     };
   }, [enabled, reload, refreshKey]);
 

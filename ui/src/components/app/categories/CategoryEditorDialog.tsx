@@ -1,6 +1,6 @@
 // Creating, renaming, recolouring and deleting one category: a name, a palette swatch or a typed colour.
 import { Button, Input, Modal, type InputRef } from 'antd';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import {
@@ -31,15 +31,17 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
   const [busy, setBusy] = useState(false);
   const nameRef = useRef<InputRef>(null);
 
-  // filled each time the dialog opens, from the category or with a colour nobody uses yet
-  useEffect(() => {
-    if (!open) return;
+  // filled each time the dialog opens, from the category or with a colour nobody uses yet; the list changing
+  // while the dialog is open must not reset the fields
+  const fill = useEffectEvent(() => {
     setError(null);
     setBusy(false);
     setTypedColor('');
     setName(category?.name ?? '');
     setColor(category ? (category.color ?? null) : pickCategoryColor(categories.map((c) => c.color)));
-    // only opening fills the fields: the list changing while the dialog is open must not reset them
+  });
+  useEffect(() => {
+    if (open) fill();
   }, [open, category]);
 
   const trimmedName = name.trim();

@@ -101,6 +101,7 @@ function SignedInShell({ pathname }: { pathname: string }) {
         <>
           <div
             className="app-sidebar-edge"
+            role="button"
             tabIndex={0}
             aria-label="展开侧边栏"
             onMouseEnter={openFlyout}

@@ -21,6 +21,7 @@ export function NarrowHeader({ pathname }: { pathname: string }) {
         className="app-narrow-nav"
         size="small"
         placeholder="导航"
+        aria-label="导航"
         value={selected ?? undefined}
         options={visibleNavItems.map((item) => ({ value: item.key, label: item.label }))}
         onChange={(key) => navigate(NAV_ITEMS[key].route)}

@@ -3,7 +3,7 @@
 import { CheckOutlined } from '@ant-design/icons';
 import { Button, DatePicker, Input, Modal, Select, type InputRef } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
-import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useEffectEvent, useId, useRef, useState, type FormEvent } from 'react';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import { appPalette } from '../../../lib/app/ui/appPalette';
 import type { CategoryDto } from '../../../lib/app/rules/categoryColor';
@@ -92,12 +92,14 @@ export function TaskEditorDialog({
 
   // filled afresh every time the dialog opens, from the props of that moment; later prop changes (a reload
   // of the list while the user types) must not overwrite what the user entered
-  useEffect(() => {
-    if (!open) return;
+  const fill = useEffectEvent(() => {
     opening.current++;
     setFields(initialEditorFields(task, categories, defaultDue, new Date()));
     setError(null);
     setSaving(false);
+  });
+  useEffect(() => {
+    if (open) fill();
   }, [open]);
 
   const set = <K extends keyof TaskEditorFields>(key: K, value: TaskEditorFields[K]) =>

@@ -85,11 +85,6 @@ export interface CompletedTasksQuery {
   category?: string | null;
 }
 
-/** The local offset from UTC in minutes, east positive, at the given instant. */
-export function tzOffsetMinutes(at: Date): number {
-  return -at.getTimezoneOffset();
-}
-
 /** The query text in the service's parameter order; optional parameters only when present. */
 export function completedTasksQueryString(query: CompletedTasksQuery): string {
   const params = new URLSearchParams();

@@ -1,14 +1,8 @@
 // The UI side of the desktop host's contract: three tray commands and the "navigate-pomodoro" event.
 // In a plain browser every call is a silent no-op. The transport is loaded lazily on first use.
-//
-// The host injects its bridge object at document start under two global names (either one marks the host):
-//   window.__TALLYWAY_HOST__ / window.__TALLYWAY_INTERNALS__
-//     invoke(cmd: string, args: object) => Promise<unknown>      rejects with the host's error string
-//     listen(event: string, cb: (payload) => void) => Promise<() => void>
 
 import type { PomodoroPhase } from '../rules/pomodoroPhase';
-
-export const HOST_BRIDGE_GLOBALS = ['__TALLYWAY_HOST__', '__TALLYWAY_INTERNALS__'] as const;
+import { HOST_BRIDGE_GLOBALS } from './hostBridgeGlobals';
 
 /** Whether this page runs inside the desktop host. Evaluated at every call: the bridge may appear later. */
 export function isHostRuntime(): boolean {

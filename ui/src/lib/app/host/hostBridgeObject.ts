@@ -1,4 +1,4 @@
-import { HOST_BRIDGE_GLOBALS } from './hostBridge';
+import { HOST_BRIDGE_GLOBALS } from './hostBridgeGlobals';
 
 export interface HostBridgeObject {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;

@@ -10,6 +10,7 @@ import {
 import { FormField, FormMessage, PasswordField } from '../../../components/app/FormField';
 import { useCountdown } from '../../../components/app/useCountdown';
 import { useFieldErrors } from '../../../components/app/useFieldErrors';
+import { useFormSubmit } from '../../../components/app/useFormSubmit';
 import { useAuth } from '../../../contexts/app/AuthProvider';
 import { hasRealEmail } from '../../../lib/app/rules/accountDisplay';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
@@ -42,8 +43,7 @@ function ChangeForm({ onForgot }: { onForgot?: () => void }) {
   const [current, setCurrent] = useState('');
   const [next, setNext] = useState('');
   const [confirm, setConfirm] = useState('');
-  const [formMessage, setFormMessage] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, formMessage, submit } = useFormSubmit('修改失败');
   const { errors, clearError, showErrors } = useFieldErrors<'current' | 'next' | 'confirm'>();
 
   const onSubmit = async (event: FormEvent) => {
@@ -55,16 +55,11 @@ function ChangeForm({ onForgot }: { onForgot?: () => void }) {
       confirm: checkPasswordsMatch(next, confirm),
     });
     if (!valid) return;
-    setFormMessage(null);
-    setBusy(true);
-    try {
+    const changed = await submit(async () => {
       await changePasswordRequest(current, next);
       await refreshAuthProfile();
-      navigate('/app/profile/');
-    } catch (err) {
-      setFormMessage(formatAppUserError(err, '修改失败'));
-      setBusy(false);
-    }
+    });
+    if (changed) navigate('/app/profile/');
   };
 
   return (
@@ -116,9 +111,8 @@ function ResetForm({ email, onBack }: { email: string; onBack: () => void }) {
   const [code, setCode] = useState('');
   const [next, setNext] = useState('');
   const [confirm, setConfirm] = useState('');
-  const [formMessage, setFormMessage] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, formMessage, setFormMessage, submit } = useFormSubmit('重置失败');
   const [sending, setSending] = useState(false);
   const [countdown, startCountdown] = useCountdown();
   const { errors, clearError, showErrors } = useFieldErrors<'code' | 'next' | 'confirm'>();
@@ -145,15 +139,7 @@ function ResetForm({ email, onBack }: { email: string; onBack: () => void }) {
       confirm: checkPasswordsMatch(next, confirm),
     });
     if (!valid) return;
-    setFormMessage(null);
-    setBusy(true);
-    try {
-      await resetPasswordWithCode(email, code.trim(), next);
-    } catch (err) {
-      setFormMessage(formatAppUserError(err, '重置失败') || '重置失败');
-      setBusy(false);
-      return;
-    }
+    if (!(await submit(() => resetPasswordWithCode(email, code.trim(), next)))) return;
     setSuccess('密码已重置');
     try {
       await refreshAuthProfile();

@@ -8,8 +8,8 @@ import {
 } from '../../../components/app/auth/PasswordScreenParts';
 import { FormMessage } from '../../../components/app/FormField';
 import { useFieldErrors } from '../../../components/app/useFieldErrors';
+import { useFormSubmit } from '../../../components/app/useFormSubmit';
 import { useAuth } from '../../../contexts/app/AuthProvider';
-import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import { setInitialPasswordRequest } from '../../../lib/app/api/authApi';
 import { checkPasswordLength, checkPasswordsMatch } from '../../../lib/app/rules/passwordChecks';
 
@@ -18,8 +18,7 @@ export default function SetPasswordPage() {
   const navigate = useNavigate();
   const [next, setNext] = useState('');
   const [confirm, setConfirm] = useState('');
-  const [formMessage, setFormMessage] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, formMessage, submit } = useFormSubmit('设置失败');
   const { errors, clearError, showErrors } = useFieldErrors<'next' | 'confirm'>();
   if (!ready) return null;
 
@@ -27,16 +26,11 @@ export default function SetPasswordPage() {
     event.preventDefault();
     if (busy) return;
     if (!showErrors({ next: checkPasswordLength(next), confirm: checkPasswordsMatch(next, confirm) })) return;
-    setFormMessage(null);
-    setBusy(true);
-    try {
+    const set = await submit(async () => {
       await setInitialPasswordRequest(next);
       await refreshAuthProfile();
-      navigate('/app/profile/');
-    } catch (err) {
-      setFormMessage(formatAppUserError(err, '设置失败'));
-      setBusy(false);
-    }
+    });
+    if (set) navigate('/app/profile/');
   };
 
   return (

@@ -1,7 +1,8 @@
 #pragma once
-// Strict reading of the updater's JSON documents: a key repeated in one object is an error (the JSON library
-// would keep the last one), required keys and JSON types are checked, null counts as absent for optional
-// keys, and unknown keys are ignored. Include only from .cpp files: it pulls in the JSON library.
+// Strict reading of the host's JSON documents (release manifests, the update state): a key repeated in one
+// object is an error (the JSON library would keep the last one), required keys and JSON types are checked,
+// null counts as absent for optional keys, and unknown keys are ignored. Include only from .cpp files: it
+// pulls in the JSON library.
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace app_lib::update::json_read {
+namespace app_lib::json_read {
 
 // The parsed document, or the reader's message (with its position) or "duplicate field `key`".
 std::expected<nlohmann::json, std::string> parse(std::string_view text);
@@ -29,4 +30,4 @@ std::expected<const nlohmann::json*, std::string> optional_object(const nlohmann
 // "invalid type: integer `3`, expected <what>" for a value of the wrong type.
 std::string type_error(const nlohmann::json& value, std::string_view expected);
 
-} // namespace app_lib::update::json_read
+} // namespace app_lib::json_read

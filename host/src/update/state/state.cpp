@@ -1,17 +1,11 @@
-#include "update/state.h"
+#include "update/state/state.h"
 
-#include "files/whole_file.h"
+#include "json_read/json_read.h"
 #include "platform/platform.h"
+#include "platform/posix/files.h"
 #include "tallyway_config.h"
-#include "update/json_read.h"
 
 #include <tallyway/expected_try.h>
-
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace app_lib::update::state {
 
@@ -26,47 +20,6 @@ constexpr const char* k_file_name = "update-state.json";
 // is not valid UTF-8.
 std::string quoted(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::strict);
-}
-
-// Two saves may run at once (start-up and an update check); each gets its own temporary file.
-fs::path temporary_path(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                   std::to_string(counter++) + ".tmp");
-}
-
-std::expected<void, std::string> replace_file(const fs::path& target, std::string_view bytes) {
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = temporary_path(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 8))
-            return std::unexpected(files::os_error("create", temp, errno));
-    }
-    auto fail = [&](std::string message) -> std::expected<void, std::string> {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        return std::unexpected(std::move(message));
-    };
-    if (auto written = files::write_all(fd, bytes, temp); !written)
-        return fail(written.error());
-    if (::fsync(fd) != 0)
-        return fail(files::os_error("flush", temp, errno));
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(files::os_error("close", temp, errno));
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(files::os_error("rename", target, errno));
-    // Make the rename itself durable; the new file is complete either way, so a failure here changes nothing.
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
 }
 
 } // namespace
@@ -126,10 +79,10 @@ std::expected<fs::path, std::string> state_path(const platform::Platform& app) {
 std::expected<UpdateState, std::string> load(const platform::Platform& app) {
     const auto path = TRY(state_path(app));
     // Any failure to look at the file (above all: it does not exist yet) means a first start.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    std::error_code ec;
+    if (!fs::exists(fs::status(path, ec)))
         return default_state();
-    return parse(TRY(files::read_whole_file(path)));
+    return parse(TRY(platform::posix::read_whole_file(path)));
 }
 
 std::expected<void, std::string> save(const UpdateState& state, const platform::Platform& app) {
@@ -138,7 +91,7 @@ std::expected<void, std::string> save(const UpdateState& state, const platform::
     fs::create_directories(path.parent_path(), ec);
     if (ec)
         return std::unexpected("create " + path.parent_path().string() + ": " + ec.message());
-    return replace_file(path, TRY(serialize(state)));
+    return platform::posix::replace_file_atomically(path, TRY(serialize(state)));
 }
 
 std::expected<void, std::string> sync_native_version(const platform::Platform& app,

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Renders the five completion clips: synthesised bells (sine partials with their own decays, a touch of
 # reverb) encoded as MPEG-1 layer III, 256 kbit/s CBR, 44.1 kHz, joint stereo. Needs sox and lame.
-# Run it from anywhere; it rewrites complete-1.mp3 … complete-5.mp3 beside itself.
+# Run it from anywhere; it rewrites complete-1.mp3 … complete-5.mp3 in ui/public/sounds/. It lives outside
+# public/ so that it does not ship in the bundle.
 set -euo pipefail
-out=$(cd "$(dirname "$0")" && pwd)
+out=$(cd "$(dirname "$0")/../public/sounds" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rate=44100

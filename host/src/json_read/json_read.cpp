@@ -1,9 +1,9 @@
-#include "update/json_read.h"
+#include "json_read/json_read.h"
 
 #include <set>
 #include <vector>
 
-namespace app_lib::update::json_read {
+namespace app_lib::json_read {
 
 using nlohmann::json;
 
@@ -128,4 +128,4 @@ std::expected<const json*, std::string> optional_object(const json& object, cons
     return &*it;
 }
 
-} // namespace app_lib::update::json_read
+} // namespace app_lib::json_read

@@ -1,0 +1,123 @@
+#include "platform/posix/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace app_lib::platform::posix {
+
+namespace fs = std::filesystem;
+
+std::string os_error(std::string_view what, const std::filesystem::path& path, int err) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+}
+
+std::string os_error(std::string_view what, const std::filesystem::path& path, const std::error_code& ec) {
+    return std::string(what) + " " + path.string() + ": " + ec.message();
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error("open", path, errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return std::unexpected(os_error("read", path, err));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::expected<void, std::string> write_all(int fd, std::string_view bytes,
+                                           const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(os_error("write", path, errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::unexpected(os_error("create", path, errno));
+    auto written = write_all(fd, bytes, path);
+    if (::close(fd) != 0 && written)
+        return std::unexpected(os_error("write", path, errno));
+    return written;
+}
+
+namespace {
+
+// Each replace gets its own temporary file, also when two run at once in one process.
+fs::path temporary_path(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.parent_path() / (target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                   std::to_string(counter++) + ".tmp");
+}
+
+} // namespace
+
+std::expected<void, std::string> replace_file_atomically(const fs::path& target, std::string_view bytes) {
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = temporary_path(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 8))
+            return std::unexpected(os_error("create", temp, errno));
+    }
+    auto fail = [&](std::string message) -> std::expected<void, std::string> {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        return std::unexpected(std::move(message));
+    };
+    if (auto written = write_all(fd, bytes, temp); !written)
+        return fail(written.error());
+    if (::fsync(fd) != 0)
+        return fail(os_error("flush", temp, errno));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(os_error("close", temp, errno));
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(os_error("rename", target, errno));
+    // Make the rename itself durable; the new file is complete either way, so a failure here changes nothing.
+    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+std::expected<bool, std::string> exchange_directories(const fs::path& a, const fs::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+        return false;
+    return std::unexpected("exchange " + a.string() + " with " + b.string() + ": " + std::strerror(error));
+}
+
+} // namespace app_lib::platform::posix

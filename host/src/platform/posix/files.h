@@ -1,0 +1,36 @@
+#pragma once
+// File operations on the POSIX system calls, with the system's error text ("read /a/b: Is a directory"),
+// never an exception.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace app_lib::platform::posix {
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// Creates the file or truncates it and writes `bytes`; no flush to stable storage.
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes every byte to an open descriptor, retrying after interruptions; the error names `path`.
+std::expected<void, std::string> write_all(int fd, std::string_view bytes, const std::filesystem::path& path);
+
+// Replaces `target` atomically: a temporary file of its own in the same folder, flushed to stable storage,
+// renamed over the old one, so an interrupted replace leaves either the old or the new file. Replaces running
+// at the same time each use their own temporary file; the last rename wins.
+std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& target,
+                                                         std::string_view bytes);
+
+// Exchanges the two folders' names in one step (both must exist). False, with nothing changed, when the file
+// system cannot do that; an error text for any other failure.
+std::expected<bool, std::string> exchange_directories(const std::filesystem::path& a,
+                                                      const std::filesystem::path& b);
+
+// "{what} {path}: {system text for err}"
+std::string os_error(std::string_view what, const std::filesystem::path& path, int err);
+std::string os_error(std::string_view what, const std::filesystem::path& path, const std::error_code& ec);
+
+} // namespace app_lib::platform::posix
