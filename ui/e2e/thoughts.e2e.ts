@@ -83,7 +83,7 @@ describe('the thoughts screen in the browser', () => {
     await expectAccessible(page, 'the thought editor with its error');
 
     await body.click();
-    await editor.getByRole('button', { name: '标题 1' }).click();
+    await editor.getByRole('button', { name: 'H1 一级标题' }).click();
     await page.keyboard.type('读书笔记');
     await page.keyboard.press('Enter');
     await editor.getByRole('button', { name: '粗体' }).click();

@@ -56,14 +56,14 @@ const GROUPS: ToolbarButton[][] = [
   [
     {
       key: 'h1',
-      label: '标题 1',
+      label: 'H1 一级标题',
       icon: <span className="rich-editor-heading">H1</span>,
       active: (e) => e.isActive('heading', { level: 1 }),
       run: (e) => e.chain().focus().toggleHeading({ level: 1 }).run(),
     },
     {
       key: 'h2',
-      label: '标题 2',
+      label: 'H2 二级标题',
       icon: <span className="rich-editor-heading">H2</span>,
       active: (e) => e.isActive('heading', { level: 2 }),
       run: (e) => e.chain().focus().toggleHeading({ level: 2 }).run(),

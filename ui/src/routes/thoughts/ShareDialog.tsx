@@ -207,7 +207,7 @@ export default function ShareDialog({ thought, onClose }: { thought: ThoughtDto;
                 </div>
               }
             >
-              <Button aria-label="颜色" className="share-color-button">
+              <Button aria-label={`颜色 ${color}`} className="share-color-button">
                 <span className="share-color-swatch" style={{ background: color }} />
                 {color}
               </Button>
