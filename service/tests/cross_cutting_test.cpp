@@ -90,9 +90,9 @@ TEST(Scoping, DeletingAnAccountRemovesEveryRowOfIt) {
     auto conn = (*db)->lock();
     for (const char* table : {"tasks", "task_series", "categories", "pomodoro_sessions", "feedback",
                               "nav_prefs", "sessions", "users"}) {
-        auto rows = conn.query_one(std::string("SELECT COUNT(*) FROM ") + table);
+        auto rows = conn.query_one(std::string("SELECT COUNT(*) AS count FROM ") + table);
         ASSERT_TRUE(rows && *rows) << table;
-        EXPECT_EQ((*rows)->integer(0), 1) << table; // only the other account's row is left
+        EXPECT_EQ((*rows)->integer("count"), 1) << table; // only the other account's row is left
     }
     EXPECT_EQ(service.get("/v1/tasks", stays.access_token).json.size(), 1u);
 }

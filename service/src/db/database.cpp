@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
 #include <system_error>
 
 namespace service::db {
@@ -15,35 +16,43 @@ std::string sqlite_error(sqlite3* handle, std::string_view what) {
 
 } // namespace
 
-bool Row::is_null(int column) const {
-    return std::holds_alternative<std::monostate>(m_values.at(column));
+const Row::Value& Row::value(std::string_view column) const {
+    for (std::size_t index = 0; index < m_names->size(); ++index) {
+        if ((*m_names)[index] == column)
+            return m_values.at(index);
+    }
+    throw std::out_of_range("the statement has no column " + std::string(column));
 }
 
-std::int64_t Row::integer(int column) const {
-    const auto& value = m_values.at(column);
-    if (auto* number = std::get_if<std::int64_t>(&value))
+bool Row::is_null(std::string_view column) const {
+    return std::holds_alternative<std::monostate>(value(column));
+}
+
+std::int64_t Row::integer(std::string_view column) const {
+    const auto& found = value(column);
+    if (auto* number = std::get_if<std::int64_t>(&found))
         return *number;
-    if (auto* real = std::get_if<double>(&value))
+    if (auto* real = std::get_if<double>(&found))
         return static_cast<std::int64_t>(*real);
     return 0;
 }
 
-std::string Row::text(int column) const {
-    const auto& value = m_values.at(column);
-    if (auto* text = std::get_if<std::string>(&value))
+std::string Row::text(std::string_view column) const {
+    const auto& found = value(column);
+    if (auto* text = std::get_if<std::string>(&found))
         return *text;
-    if (auto* number = std::get_if<std::int64_t>(&value))
+    if (auto* number = std::get_if<std::int64_t>(&found))
         return std::to_string(*number);
     return {};
 }
 
-std::optional<std::string> Row::optional_text(int column) const {
+std::optional<std::string> Row::optional_text(std::string_view column) const {
     if (is_null(column))
         return std::nullopt;
     return text(column);
 }
 
-std::optional<std::int64_t> Row::optional_integer(int column) const {
+std::optional<std::int64_t> Row::optional_integer(std::string_view column) const {
     if (is_null(column))
         return std::nullopt;
     return integer(column);
@@ -91,6 +100,10 @@ std::expected<Rows, std::string> Connection::run(std::string_view sql, std::init
         return std::unexpected(prepared.error());
     sqlite3_stmt* statement = *prepared;
     Rows rows;
+    const int columns = sqlite3_column_count(statement);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int column = 0; column < columns; ++column)
+        names->emplace_back(sqlite3_column_name(statement, column));
     for (;;) {
         int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE)
@@ -100,7 +113,6 @@ std::expected<Rows, std::string> Connection::run(std::string_view sql, std::init
             sqlite3_reset(statement);
             return std::unexpected(message);
         }
-        int columns = sqlite3_column_count(statement);
         std::vector<Row::Value> values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
@@ -122,7 +134,7 @@ std::expected<Rows, std::string> Connection::run(std::string_view sql, std::init
                 values.emplace_back(std::monostate{});
             }
         }
-        rows.emplace_back(std::move(values));
+        rows.emplace_back(names, std::move(values));
     }
     sqlite3_reset(statement);
     return rows;

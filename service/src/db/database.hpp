@@ -49,19 +49,26 @@ class Param {
     std::variant<std::monostate, std::int64_t, std::string, Blob> m_value;
 };
 
+// One result row, read by column name (the statement's column or its alias), so that a change to a
+// statement's column list cannot shift what a caller reads.
 class Row {
   public:
     using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+    using Names = std::shared_ptr<const std::vector<std::string>>;
 
-    explicit Row(std::vector<Value> values) : m_values(std::move(values)) {}
+    Row(Names names, std::vector<Value> values) : m_names(std::move(names)), m_values(std::move(values)) {}
 
-    bool is_null(int column) const;
-    std::int64_t integer(int column) const;
-    std::string text(int column) const;
-    std::optional<std::string> optional_text(int column) const;
-    std::optional<std::int64_t> optional_integer(int column) const;
+    bool is_null(std::string_view column) const;
+    std::int64_t integer(std::string_view column) const;
+    std::string text(std::string_view column) const;
+    std::optional<std::string> optional_text(std::string_view column) const;
+    std::optional<std::int64_t> optional_integer(std::string_view column) const;
 
   private:
+    // Throws std::out_of_range for a name the statement does not have: a fault in the calling code.
+    const Value& value(std::string_view column) const;
+
+    Names m_names;
     std::vector<Value> m_values;
 };
 

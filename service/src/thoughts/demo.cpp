@@ -2,8 +2,7 @@
 
 #include "dates/civil.hpp"
 #include "http/api_error.hpp"
-#include "thoughts/tags.hpp"
-#include "thoughts/thought_store.hpp"
+#include "thoughts/store.hpp"
 
 #include <vector>
 
@@ -59,7 +58,7 @@ std::expected<void, std::string> seed_demo_thoughts(db::Connection& conn, std::i
     std::string old =
         TRY(insert_thought(conn, user_id, derive_body("<p>旧的计划清单，已经全部完成。</p>"), {},
                            dates::local_day_start(today - 40, offset_minutes) + 10 * 3'600'000));
-    TRY(conn.execute("UPDATE thoughts SET archived = 1 WHERE id = ? AND user_id = ?", {old, user_id}));
+    TRY(set_archived(conn, user_id, old, true));
     return {};
 }
 

@@ -1,11 +1,11 @@
-#include "mottos/mottos.hpp"
+#include "mottos/routes.hpp"
 
 #include "crypto/secrets.hpp"
+#include "http/id_list.hpp"
 #include "http/json_body.hpp"
+#include "mottos/store.hpp"
 
 #include <nlohmann/json.hpp>
-
-#include <set>
 
 namespace service::mottos {
 namespace {
@@ -62,16 +62,6 @@ std::expected<std::optional<std::string>, ApiError> checked_extra(const http::Fi
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-std::expected<std::optional<Motto>, std::string> find_motto(db::Connection& conn, std::int64_t user_id,
-                                                            const std::string& id) {
-    auto row = TRY(conn.query_one("SELECT id, text, author, note FROM mottos WHERE id = ? AND user_id = ?",
-                                  {id, user_id}));
-    if (!row)
-        return std::optional<Motto>{};
-    return std::optional<Motto>(
-        Motto{row->text(0), row->text(1), row->optional_text(2), row->optional_text(3)});
-}
-
 Outcome list_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
     auto mottos = TRY(list_mottos(conn, request.user_id));
@@ -93,8 +83,7 @@ Outcome create_call(Context& context, const Request& request) {
     Motto motto{crypto::random_id(), std::move(text), std::move(author), std::move(note)};
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto count = TRY(conn.query_one("SELECT COUNT(*) FROM mottos WHERE user_id = ?", {request.user_id}));
-        if (count->integer(0) >= k_max_mottos)
+        if (TRY(count_mottos(conn, request.user_id)) >= k_max_mottos)
             return std::unexpected(ApiError(409, "最多只能添加 10 条座右铭"));
         TRY(insert_motto(conn, request.user_id, motto, now));
         return http::json_reply(201, motto_json(motto));
@@ -124,42 +113,23 @@ Outcome update_call(Context& context, const Request& request) {
             motto->author = author;
         if (note_field.present())
             motto->note = note;
-        TRY(conn.execute(
-            "UPDATE mottos SET text = ?, author = ?, note = ?, updated_at = ? WHERE id = ? AND user_id = ?",
-            {motto->text, motto->author, motto->note, now, motto->id, request.user_id}));
+        TRY(update_motto(conn, request.user_id, *motto, now));
         return http::json_reply(200, motto_json(*motto));
     });
 }
 
 Outcome delete_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
-    int removed = TRY(
-        conn.execute("DELETE FROM mottos WHERE id = ? AND user_id = ?", {request.param(0), request.user_id}));
-    if (removed == 0)
+    if (!TRY(delete_motto(conn, request.user_id, request.param(0))))
         return std::unexpected(ApiError(404, "座右铭不存在"));
     return http::no_content();
 }
 
 Outcome reorder_call(Context& context, const Request& request) {
-    auto body = TRY(http::parse_json_object(request));
-    http::FieldReader fields(body);
-    auto ids_field = fields.text_list("ids", "ids", k_max_mottos, 64);
-    TRY(fields.result());
-    if (!ids_field.has_value())
-        return std::unexpected(ApiError(400, "ids 不能为空"));
-    const std::vector<std::string>& ids = ids_field.value;
+    auto ids = TRY(http::read_id_list(request, k_max_mottos));
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto mottos = TRY(list_mottos(conn, request.user_id));
-        std::set<std::string> wanted(ids.begin(), ids.end());
-        std::set<std::string> owned;
-        for (const Motto& motto : mottos)
-            owned.insert(motto.id);
-        if (wanted.size() != ids.size() || wanted != owned)
+        if (!TRY(reorder_mottos(conn, request.user_id, ids)))
             return std::unexpected(ApiError(400, "座右铭列表与现有座右铭不一致，请刷新后重试"));
-        for (std::size_t position = 0; position < ids.size(); ++position) {
-            TRY(conn.execute("UPDATE mottos SET position = ? WHERE id = ? AND user_id = ?",
-                             {static_cast<std::int64_t>(position), ids[position], request.user_id}));
-        }
         return http::json_reply(200, motto_list_json(TRY(list_mottos(conn, request.user_id))));
     });
 }
@@ -172,39 +142,11 @@ Outcome prefs_call(Context& context, const Request& request) {
     if (!priority_field.has_value())
         return std::unexpected(ApiError(400, "priorityEnabled 不能为空"));
     auto conn = context.db.lock();
-    TRY(conn.execute("INSERT INTO motto_prefs(user_id, priority_enabled, updated_at) VALUES (?1, ?2, ?3) "
-                     "ON CONFLICT(user_id) DO UPDATE SET priority_enabled = ?2, updated_at = ?3",
-                     {request.user_id, priority_field.value, context.now()}));
+    TRY(set_priority_enabled(conn, request.user_id, priority_field.value, context.now()));
     return http::no_content();
 }
 
 } // namespace
-
-std::expected<void, std::string> insert_motto(db::Connection& conn, std::int64_t user_id, const Motto& motto,
-                                              std::int64_t now) {
-    auto last =
-        TRY(conn.query_one("SELECT COALESCE(MAX(position), -1) FROM mottos WHERE user_id = ?", {user_id}));
-    TRY(conn.execute(
-        "INSERT INTO mottos(id, user_id, text, author, note, position, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {motto.id, user_id, motto.text, motto.author, motto.note, last->integer(0) + 1, now, now}));
-    return {};
-}
-
-std::expected<std::vector<Motto>, std::string> list_mottos(db::Connection& conn, std::int64_t user_id) {
-    auto rows = TRY(conn.query("SELECT id, text, author, note FROM mottos WHERE user_id = ? "
-                               "ORDER BY position, created_at, id",
-                               {user_id}));
-    std::vector<Motto> mottos;
-    for (const auto& row : rows)
-        mottos.push_back(Motto{row.text(0), row.text(1), row.optional_text(2), row.optional_text(3)});
-    return mottos;
-}
-
-std::expected<bool, std::string> priority_enabled(db::Connection& conn, std::int64_t user_id) {
-    auto row = TRY(conn.query_one("SELECT priority_enabled FROM motto_prefs WHERE user_id = ?", {user_id}));
-    return row && row->integer(0) != 0;
-}
 
 void add_motto_routes(http::Router& router, Context& context) {
     using http::Access;

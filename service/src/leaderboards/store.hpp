@@ -22,4 +22,7 @@ std::expected<std::map<std::int64_t, TodoWeek>, std::string>
 todo_weeks(db::Connection& conn, const Week& week, std::int64_t now,
            std::optional<std::int64_t> only_user = std::nullopt);
 
+// Whether the user started a focus session or completed a task at `since` or later.
+std::expected<bool, std::string> active_since(db::Connection& conn, std::int64_t user_id, std::int64_t since);
+
 } // namespace service::leaderboards

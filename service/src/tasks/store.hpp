@@ -91,6 +91,17 @@ complete_task(db::Connection& conn, std::int64_t user_id, const std::string& id,
 // removes its open occurrences, keeping completed ones. Answers false when the user has no such task.
 std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64_t user_id,
                                                 const std::string& id, DeleteScope scope, std::int64_t now);
+// Tasks carry their category by name: a renamed category follows on the user's tasks, and a deleted one
+// leaves them without category.
+std::expected<void, std::string> rename_category(db::Connection& conn, std::int64_t user_id,
+                                                 const std::string& from, const std::string& to,
+                                                 std::int64_t now);
+std::expected<void, std::string> clear_category(db::Connection& conn, std::int64_t user_id,
+                                                const std::string& name, std::int64_t now);
+// The category names on the user's tasks, each once, sorted.
+std::expected<std::vector<std::string>, std::string> categories_in_use(db::Connection& conn,
+                                                                       std::int64_t user_id);
+std::expected<bool, std::string> has_task(db::Connection& conn, std::int64_t user_id, const std::string& id);
 std::expected<CompletedPage, std::string> completed_page(db::Connection& conn, std::int64_t user_id,
                                                          const CompletedQuery& query, std::int64_t now);
 

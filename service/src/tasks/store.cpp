@@ -1,4 +1,4 @@
-#include "tasks/task_store.hpp"
+#include "tasks/store.hpp"
 
 #include "crypto/secrets.hpp"
 #include "dates/iso8601.hpp"
@@ -32,19 +32,19 @@ std::optional<Rule> stored_rule(const std::optional<std::string>& text) {
 
 Task task_from_row(const db::Row& row) {
     Task task;
-    task.id = row.text(0);
-    task.title = row.text(1);
-    task.due_at = row.optional_integer(2);
-    task.note = row.optional_text(3);
-    task.category = row.optional_text(4);
-    task.completed = row.integer(5) != 0;
-    task.completed_at = row.optional_integer(6);
-    task.quadrant = row.text(7);
-    task.series_id = row.optional_text(8);
-    task.occurrence_at = row.optional_integer(9);
-    task.created_at = row.integer(10);
-    task.updated_at = row.integer(11);
-    task.rule = stored_rule(row.optional_text(12));
+    task.id = row.text("id");
+    task.title = row.text("title");
+    task.due_at = row.optional_integer("due_at");
+    task.note = row.optional_text("note");
+    task.category = row.optional_text("category");
+    task.completed = row.integer("completed") != 0;
+    task.completed_at = row.optional_integer("completed_at");
+    task.quadrant = row.text("quadrant");
+    task.series_id = row.optional_text("series_id");
+    task.occurrence_at = row.optional_integer("occurrence_at");
+    task.created_at = row.integer("created_at");
+    task.updated_at = row.integer("updated_at");
+    task.rule = stored_rule(row.optional_text("rule"));
     return task;
 }
 
@@ -105,7 +105,7 @@ std::expected<std::optional<Task>, std::string> advance_series(db::Connection& c
         return std::optional(task_from_row(*open));
     auto horizon_row =
         TRY(conn.query_one("SELECT last_occurrence_at FROM task_series WHERE id = ?", {*task.series_id}));
-    std::int64_t horizon = horizon_row ? horizon_row->integer(0) : 0;
+    std::int64_t horizon = horizon_row ? horizon_row->integer("last_occurrence_at") : 0;
     std::optional<std::int64_t> candidate = next_occurrence(*task.rule, from);
     for (int step = 0; candidate && *candidate <= horizon && step < k_max_skip_steps; ++step)
         candidate = next_occurrence(*task.rule, *candidate);
@@ -249,6 +249,38 @@ std::expected<bool, http::ApiError> delete_task(db::Connection& conn, std::int64
             TRY(advance_series(conn, user_id, task, now));
     }
     return true;
+}
+
+std::expected<void, std::string> rename_category(db::Connection& conn, std::int64_t user_id,
+                                                 const std::string& from, const std::string& to,
+                                                 std::int64_t now) {
+    TRY(conn.execute("UPDATE tasks SET category = ?, updated_at = ? WHERE user_id = ? AND category = ?",
+                     {to, now, user_id, from}));
+    return {};
+}
+
+std::expected<void, std::string> clear_category(db::Connection& conn, std::int64_t user_id,
+                                                const std::string& name, std::int64_t now) {
+    TRY(conn.execute("UPDATE tasks SET category = NULL, updated_at = ? WHERE user_id = ? AND category = ?",
+                     {now, user_id, name}));
+    return {};
+}
+
+std::expected<std::vector<std::string>, std::string> categories_in_use(db::Connection& conn,
+                                                                       std::int64_t user_id) {
+    auto rows =
+        TRY(conn.query("SELECT DISTINCT category FROM tasks WHERE user_id = ? AND category IS NOT NULL "
+                       "AND category <> '' ORDER BY category",
+                       {user_id}));
+    std::vector<std::string> names;
+    for (const auto& row : rows)
+        names.push_back(row.text("category"));
+    return names;
+}
+
+std::expected<bool, std::string> has_task(db::Connection& conn, std::int64_t user_id, const std::string& id) {
+    auto row = TRY(conn.query_one("SELECT 1 FROM tasks WHERE user_id = ? AND id = ?", {user_id, id}));
+    return row.has_value();
 }
 
 std::expected<CompletedPage, std::string> completed_page(db::Connection& conn, std::int64_t user_id,
