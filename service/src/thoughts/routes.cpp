@@ -68,13 +68,8 @@ std::expected<std::vector<std::string>, ApiError> checked_tag_ids(db::Connection
     return ids;
 }
 
-struct Body {
-    std::string html;
-    std::string plain;
-};
-
-std::expected<Body, ApiError> checked_body(const std::string& html) {
-    Body body{html, plain_text_from_html(html)};
+std::expected<DerivedBody, ApiError> checked_body(std::string html) {
+    DerivedBody body = derive_body(std::move(html));
     if (body.plain.empty())
         return std::unexpected(ApiError(400, "请输入内容"));
     return body;
@@ -130,7 +125,7 @@ Outcome create_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         auto tag_ids = TRY(checked_tag_ids(conn, request.user_id, tags_field.value));
-        std::string id = TRY(insert_thought(conn, request.user_id, text.html, tag_ids, now));
+        std::string id = TRY(insert_thought(conn, request.user_id, text, tag_ids, now));
         auto thought = TRY(find_thought(conn, request.user_id, id));
         return http::json_reply(201, thought_json(*thought));
     });
@@ -143,7 +138,7 @@ Outcome update_call(Context& context, const Request& request) {
     auto tags_field = fields.text_list("tagIds", "标签", k_max_tags_per_thought, 64, http::Nullable::yes);
     auto archived_field = fields.boolean("archived", "归档状态");
     TRY(fields.result());
-    std::optional<Body> text;
+    std::optional<DerivedBody> text;
     if (html_field.has_value())
         text = TRY(checked_body(html_field.value));
     std::int64_t now = context.now();
@@ -152,7 +147,7 @@ Outcome update_call(Context& context, const Request& request) {
         if (!thought)
             return std::unexpected(ApiError(404, "思考不存在"));
         if (text)
-            TRY(set_body(conn, request.user_id, thought->id, text->html, text->plain));
+            TRY(set_body(conn, request.user_id, thought->id, *text));
         if (archived_field.has_value())
             TRY(set_archived(conn, request.user_id, thought->id, archived_field.value));
         if (tags_field.present()) {

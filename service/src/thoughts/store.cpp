@@ -159,24 +159,23 @@ std::expected<std::optional<Thought>, std::string> find_thought(db::Connection& 
 }
 
 std::expected<std::string, std::string> insert_thought(db::Connection& conn, std::int64_t user_id,
-                                                       std::string_view html,
+                                                       const DerivedBody& body,
                                                        const std::vector<std::string>& tag_ids,
                                                        std::int64_t created_at) {
     std::string id = crypto::random_id();
-    std::string plain = plain_text_from_html(html);
     TRY(conn.execute(
         "INSERT INTO thoughts(id, user_id, body_html, body_plain, excerpt, archived, created_at, "
         "updated_at) VALUES (?, ?, ?, ?, ?, 0, ?, ?)",
-        {id, user_id, html, plain, excerpt_from_plain(plain), created_at, created_at}));
+        {id, user_id, body.html, body.plain, body.excerpt, created_at, created_at}));
     TRY(store_links(conn, id, tag_ids));
     return id;
 }
 
 std::expected<void, std::string> set_body(db::Connection& conn, std::int64_t user_id, const std::string& id,
-                                          std::string_view html, const std::string& plain) {
+                                          const DerivedBody& body) {
     TRY(conn.execute(
         "UPDATE thoughts SET body_html = ?, body_plain = ?, excerpt = ? WHERE id = ? AND user_id = ?",
-        {html, plain, excerpt_from_plain(plain), id, user_id}));
+        {body.html, body.plain, body.excerpt, id, user_id}));
     return {};
 }
 

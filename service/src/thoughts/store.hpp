@@ -2,6 +2,7 @@
 
 #include "db/database.hpp"
 #include "thoughts/page_cursor.hpp"
+#include "thoughts/plain_text.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -69,15 +70,14 @@ std::expected<std::vector<Thought>, std::string> list_thoughts(db::Connection& c
                                                                const ThoughtFilter& filter);
 std::expected<std::optional<Thought>, std::string> find_thought(db::Connection& conn, std::int64_t user_id,
                                                                 const std::string& id);
-// Writes a new thought with its plain text, excerpt and tag links, and answers its id. The tags must be the
-// user's own, each once.
+// Writes a new thought with its derived texts and tag links, and answers its id. The tags must be the user's
+// own, each once.
 std::expected<std::string, std::string> insert_thought(db::Connection& conn, std::int64_t user_id,
-                                                       std::string_view html,
+                                                       const DerivedBody& body,
                                                        const std::vector<std::string>& tag_ids,
                                                        std::int64_t created_at);
-// `plain` is the plain text of `html`.
 std::expected<void, std::string> set_body(db::Connection& conn, std::int64_t user_id, const std::string& id,
-                                          std::string_view html, const std::string& plain);
+                                          const DerivedBody& body);
 std::expected<void, std::string> set_archived(db::Connection& conn, std::int64_t user_id,
                                               const std::string& id, bool archived);
 // Replaces the tags of a thought the caller found among the user's; the tags must be the user's own, each

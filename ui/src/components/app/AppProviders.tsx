@@ -14,6 +14,7 @@ import { TaskProvider } from '../../contexts/app/TaskProvider';
 import { HostPomodoroTimerProvider } from '../../contexts/app/PomodoroTimerProvider';
 import { CategoryProvider } from '../../contexts/app/CategoryProvider';
 import { MottoProvider } from '../../contexts/app/MottoProvider';
+import { ThoughtProvider } from '../../contexts/app/ThoughtProvider';
 import { AssistantChatProvider } from '../../contexts/app/AssistantChatProvider';
 import { ConfirmDialogHost } from './ConfirmDialogHost';
 import './appGlobal.css';
@@ -74,7 +75,9 @@ export function AppProviders({ children }: { children: ReactNode }) {
               <HostPomodoroTimerProvider>
                 <CategoryProvider>
                   <MottoProvider>
-                    <AssistantChatProvider>{children}</AssistantChatProvider>
+                    <ThoughtProvider>
+                      <AssistantChatProvider>{children}</AssistantChatProvider>
+                    </ThoughtProvider>
                   </MottoProvider>
                 </CategoryProvider>
               </HostPomodoroTimerProvider>
