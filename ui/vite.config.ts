@@ -42,6 +42,8 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['src/testSetup.ts'],
     restoreMocks: true,
+    // the first test of a screen file also compiles the screen's code, which takes seconds on a loaded machine
+    testTimeout: 20_000,
     // Day boundaries depend on the local zone, so no test may lean on the machine's: everything runs in UTC+8,
     // and the pure rules run once more on the US Pacific clock (behind UTC, with clock changes).
     projects: [

@@ -12,7 +12,7 @@
 #include "web_root/web_root.h"
 #include "web_server/web_server.h"
 
-#include <httplib.h>
+#include <tallyway/http/client.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -119,12 +119,10 @@ bool load_all(std::uint16_t port, const std::vector<std::string>& urls, const st
     std::vector<std::thread> connections;
     for (int c = 0; c < k_connections; ++c) {
         connections.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
-            client.set_decompress(false);
+            tallyway::http::Client client("127.0.0.1", port);
             for (size_t i; (i = next++) < urls.size();) {
-                const auto response = client.Get(urls[i]);
+                const auto response =
+                    client.send({.method = "GET", .target = urls[i], .headers = {}, .body = {}});
                 if (!response || response->status != 200 || response->body.size() != sizes[i])
                     ok = false;
             }
@@ -149,8 +147,8 @@ std::uint16_t free_port() {
 
 bool wait_for_port(std::uint16_t port) {
     for (int i = 0; i < 500; ++i) {
-        httplib::Client client("127.0.0.1", port);
-        if (client.Head("/app/tasks/index.html"))
+        tallyway::http::Client client("127.0.0.1", port);
+        if (client.send({.method = "HEAD", .target = "/app/tasks/index.html", .headers = {}, .body = {}}))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

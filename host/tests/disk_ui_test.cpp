@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 #include "update/state/state.h"
 
-#include <httplib.h>
+#include <tallyway/http/client.h>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +89,9 @@ TEST_F(DiskUi, WindowMovesToTheLoopbackServerThatServesTheSeededBundle) {
     ASSERT_EQ(app.managed.size(), 1u);
 
     const int port = std::stoi(url.substr(17));
-    httplib::Client client("127.0.0.1", port);
-    const auto page = client.Get("/app/tasks/");
-    ASSERT_TRUE(page);
+    tallyway::http::Client client("127.0.0.1", static_cast<std::uint16_t>(port));
+    const auto page = client.send({.method = "GET", .target = "/app/tasks/", .headers = {}, .body = {}});
+    ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, k_index);
 

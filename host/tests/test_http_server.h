@@ -2,7 +2,7 @@
 // A real HTTP server on a free loopback port for the updater's tests: fixed answers per path, a log of the
 // paths requested.
 
-#include <httplib.h>
+#include <tallyway/http/server.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,8 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,29 +34,13 @@ struct Reply {
 class TestHttpServer {
   public:
     TestHttpServer() {
-        m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply reply{
-                .status = 404, .body = "<html><body>Not Found</body></html>", .content_type = "text/html"};
-            {
-                std::lock_guard lock(m_mutex);
-                m_requested.push_back(request.path);
-                if (const auto it = m_replies.find(request.path); it != m_replies.end())
-                    reply = it->second;
-            }
-            if (reply.delay.count() > 0)
-                std::this_thread::sleep_for(reply.delay);
-            response.status = reply.status;
-            if (!reply.location.empty())
-                response.set_header("Location", reply.location);
-            response.set_content(reply.body, reply.content_type.c_str());
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tallyway::http::ServerOptions options;
+        options.handler = [this](tallyway::http::Request& request) { return answer(request); };
+        m_server = std::move(*tallyway::http::Server::bind(std::move(options)));
+        m_thread = std::thread([this] { m_server->run(); });
     }
     ~TestHttpServer() {
-        m_server.stop();
+        m_server->stop();
         m_thread.join();
     }
     TestHttpServer(const TestHttpServer&) = delete;
@@ -64,21 +53,58 @@ class TestHttpServer {
     }
     // Serves the files of the existing folder `dir` under `prefix` ("/desktop"), ahead of the fixed answers.
     bool serve_folder(const std::string& prefix, const std::string& dir) {
-        return m_server.set_mount_point(prefix, dir);
+        if (!std::filesystem::is_directory(dir))
+            return false;
+        std::lock_guard lock(m_mutex);
+        m_folders[prefix] = dir;
+        return true;
     }
     std::vector<std::string> requested() const {
         std::lock_guard lock(m_mutex);
         return m_requested;
     }
-    int port() const { return m_port; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_server->port(); }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
   private:
-    httplib::Server m_server;
-    int m_port = 0;
+    tallyway::http::Response answer(const tallyway::http::Request& request) {
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        Reply reply{
+            .status = 404, .body = "<html><body>Not Found</body></html>", .content_type = "text/html"};
+        {
+            std::lock_guard lock(m_mutex);
+            m_requested.push_back(path);
+            if (const auto file = folder_file(path))
+                return {
+                    .status = 200, .headers = {{"Content-Type", "application/octet-stream"}}, .body = *file};
+            if (const auto it = m_replies.find(path); it != m_replies.end())
+                reply = it->second;
+        }
+        if (reply.delay.count() > 0)
+            std::this_thread::sleep_for(reply.delay);
+        tallyway::http::Response response{
+            .status = reply.status, .headers = {{"Content-Type", reply.content_type}}, .body = reply.body};
+        if (!reply.location.empty())
+            response.headers.emplace_back("Location", reply.location);
+        return response;
+    }
+
+    std::optional<std::string> folder_file(const std::string& path) const {
+        for (const auto& [prefix, dir] : m_folders) {
+            if (!path.starts_with(prefix + "/") || path.find("..") != std::string::npos)
+                continue;
+            std::ifstream in(dir + path.substr(prefix.size()), std::ios::binary);
+            if (in)
+                return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<tallyway::http::Server> m_server;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::map<std::string, Reply> m_replies;
+    std::map<std::string, std::string> m_folders;
     std::vector<std::string> m_requested;
 };
 

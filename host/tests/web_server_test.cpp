@@ -2,6 +2,8 @@
 
 #include "temp_dir.h"
 
+#include <tallyway/http/test_sockets.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -180,7 +182,7 @@ TEST_F(WebServer, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
 }
 
 TEST_F(WebServer, ParallelClientsEachGetTheirOwnFile) {
-    // The web view fetches a page's files over several connections at once; the single worker must hand every
+    // The web view fetches a page's files over several connections at once; the workers must hand every
     // waiting connection its own answer.
     const std::vector<std::pair<std::string, std::string>> files = {
         {"/LICENSE", "MIT"}, {"/IMAGE.PNG", "png"}, {"/assets/site.css", "body{}"}, {"/", tasks_page}};
@@ -199,4 +201,42 @@ TEST_F(WebServer, ParallelClientsEachGetTheirOwnFile) {
     for (auto& t : clients)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(WebServer, SlowConnectionsNeverDelayAnotherRequestAndCloseAtTheirDeadlines) {
+    using namespace std::chrono_literals;
+    using tallyway::http::testing::Socket;
+    // Deadlines far beyond the test, so the slow connections stay open whatever the machine's pace; and short
+    // ones, which close them.
+    tallyway::http::Limits long_deadlines;
+    long_deadlines.idle_timeout = 1h;
+    long_deadlines.header_timeout = 1h;
+    tallyway::http::Limits short_deadlines;
+    short_deadlines.idle_timeout = 200ms;
+    short_deadlines.header_timeout = 200ms;
+    const struct {
+        const char* name;
+        tallyway::http::Limits limits;
+        bool closed_by_deadline;
+    } cases[] = {{"long deadlines", long_deadlines, false}, {"short deadlines", short_deadlines, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = WebServerHandle::start(root, 0, c.limits);
+        ASSERT_TRUE(started.has_value()) << started.error();
+        const std::uint16_t port = (*started)->port();
+        // 300 connections that never send a byte (as a web view keeps them) and 300 stuck in their headers.
+        std::vector<Socket> slow;
+        for (int i = 0; i < 300; ++i) {
+            slow.emplace_back(port);
+            slow.emplace_back(port);
+            slow.back().send_all("GET /app/tasks/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: te");
+        }
+        const auto page = request(port, "GET", "/");
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(page.body, tasks_page);
+        int ended = 0;
+        for (const auto& socket : slow)
+            ended += c.closed_by_deadline ? socket.wait_closed() : !socket.still_open();
+        EXPECT_EQ(ended, c.closed_by_deadline ? 600 : 0);
+    }
 }

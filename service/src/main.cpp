@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
                     demo->email.c_str(), demo->password.c_str());
     std::fflush(stdout);
 
-    bool served = (*service)->run();
+    (*service)->run();
     finished = true;
     signal_waiter.join();
-    service->reset();
+    service->reset(); // closes the database: the write-ahead log is folded back into the file
     logging::info("stopped");
-    return served ? 0 : 1;
+    return 0;
 }

@@ -2,8 +2,6 @@
 // and bodies beyond the size cap are refused.
 #include "support/test_service.hpp"
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 namespace service::testing {
@@ -90,9 +88,9 @@ TEST(Scoping, DeletingAnAccountRemovesEveryRowOfIt) {
     auto conn = (*db)->lock();
     for (const char* table : {"tasks", "task_series", "categories", "pomodoro_sessions", "feedback",
                               "nav_prefs", "sessions", "users"}) {
-        auto rows = conn.query_one(std::string("SELECT COUNT(*) FROM ") + table);
+        auto rows = conn.query_one(std::string("SELECT COUNT(*) AS count FROM ") + table);
         ASSERT_TRUE(rows && *rows) << table;
-        EXPECT_EQ((*rows)->integer(0), 1) << table; // only the other account's row is left
+        EXPECT_EQ((*rows)->integer("count"), 1) << table; // only the other account's row is left
     }
     EXPECT_EQ(service.get("/v1/tasks", stays.access_token).json.size(), 1u);
 }
@@ -100,22 +98,17 @@ TEST(Scoping, DeletingAnAccountRemovesEveryRowOfIt) {
 TEST(Cors, PreflightsAndAnswersAllowTheClientsOriginsOnly) {
     TestService service;
     Account user = register_account(service, "cors@example.com");
-    httplib::Client client("127.0.0.1", service.port());
     for (const std::string origin :
          {"http://127.0.0.1:17346", "tallyway://localhost", "http://localhost:5173"}) {
-        auto preflight = client.Options("/api/todo/v1/tasks",
-                                        {{"Origin", origin},
-                                         {"Access-Control-Request-Method", "PATCH"},
-                                         {"Access-Control-Request-Headers", "authorization, content-type"}});
-        ASSERT_TRUE(preflight);
-        EXPECT_EQ(preflight->status, 204);
-        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), origin);
-        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PATCH"),
-                  std::string::npos);
-        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
-                  std::string::npos);
-        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Content-Type"),
-                  std::string::npos);
+        auto preflight = service.request("OPTIONS", "/api/todo/v1/tasks",
+                                         {{"Origin", origin},
+                                          {"Access-Control-Request-Method", "PATCH"},
+                                          {"Access-Control-Request-Headers", "authorization, content-type"}});
+        EXPECT_EQ(preflight.status, 204);
+        EXPECT_EQ(preflight.headers["Access-Control-Allow-Origin"], origin);
+        EXPECT_NE(preflight.headers["Access-Control-Allow-Methods"].find("PATCH"), std::string::npos);
+        EXPECT_NE(preflight.headers["Access-Control-Allow-Headers"].find("Authorization"), std::string::npos);
+        EXPECT_NE(preflight.headers["Access-Control-Allow-Headers"].find("Content-Type"), std::string::npos);
 
         // Real answers, errors included, carry the header so the client can read the error text.
         auto ok = service.get("/v1/tasks", user.access_token, {{"Origin", origin}});
@@ -124,10 +117,10 @@ TEST(Cors, PreflightsAndAnswersAllowTheClientsOriginsOnly) {
         EXPECT_EQ(refused.status, 401);
         EXPECT_EQ(refused.headers["Access-Control-Allow-Origin"], origin);
     }
-    auto foreign = client.Options(
-        "/v1/tasks", {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "GET"}});
-    ASSERT_TRUE(foreign);
-    EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+    auto foreign =
+        service.request("OPTIONS", "/v1/tasks",
+                        {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "GET"}});
+    EXPECT_FALSE(foreign.headers.contains("Access-Control-Allow-Origin"));
     EXPECT_FALSE(service.get("/v1/tasks", user.access_token, {{"Origin", "https://evil.example"}})
                      .headers.contains("Access-Control-Allow-Origin"));
 }

@@ -1,14 +1,18 @@
 // Starts the real executable the way the browser and desktop suites do: read the port from the first line,
 // talk HTTP, stop it with a signal.
+#include "db/database.hpp"
 #include "support/test_service.hpp"
 
-#include <httplib.h>
+#include <tallyway/http/client.h>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace service::testing {
@@ -60,15 +64,81 @@ TEST(ServiceProcess, PrintsItsAddressServesAndStopsCleanlyOnEachStopSignal) {
         ASSERT_TRUE(text.starts_with("listening on http://127.0.0.1:")) << text;
         int port = std::stoi(text.substr(std::string("listening on http://127.0.0.1:").size()));
 
-        httplib::Client client("127.0.0.1", port);
-        auto health = client.Get("/healthz");
-        ASSERT_TRUE(health);
+        tallyway::http::Client client("127.0.0.1", static_cast<std::uint16_t>(port));
+        auto health = client.send({.method = "GET", .target = "/healthz", .headers = {}, .body = {}});
+        ASSERT_TRUE(health) << health.error();
         EXPECT_EQ(health->status, 200);
         EXPECT_TRUE(std::filesystem::exists(db));
 
         kill(child.pid, signal_number);
         EXPECT_EQ(wait_exit(child.pid), 0);
         fclose(child.out);
+    }
+}
+
+// A stream of writes from several keep-alive clients meets SIGTERM: every write the service acknowledged is
+// in the database afterwards, once, and the process exits 0.
+TEST(ServiceProcess, StopSignalDuringWritesLosesNoAcknowledgedWrite) {
+    TempDir dir;
+    auto db = dir.path() / "service.db";
+    Child child = spawn({"--listen", "127.0.0.1:0", "--db", db.string(), "--dev-email-code", k_test_code});
+    ASSERT_GT(child.pid, 0);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, child.out), nullptr);
+    auto port = static_cast<std::uint16_t>(std::stoi(std::string(line).substr(30)));
+
+    auto post = [&](tallyway::http::Client& client, const std::string& path, const nlohmann::json& body,
+                    const std::string& token = {}) {
+        tallyway::http::Request request{.method = "POST", .target = path, .headers = {}, .body = body.dump()};
+        request.headers.emplace_back("Content-Type", "application/json");
+        if (!token.empty())
+            request.headers.emplace_back("Authorization", "Bearer " + token);
+        return client.send(request);
+    };
+    tallyway::http::Client setup("127.0.0.1", port);
+    ASSERT_TRUE(
+        post(setup, "/v1/auth/email/send-code", {{"email", "stop@example.com"}, {"purpose", "register"}}));
+    auto registered =
+        post(setup, "/v1/auth/register",
+             {{"email", "stop@example.com"}, {"password", "correct horse 1"}, {"code", k_test_code}});
+    ASSERT_TRUE(registered && registered->status == 200);
+    std::string token = nlohmann::json::parse(registered->body)["accessToken"];
+
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::vector<std::string> acknowledged;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 8; ++w) {
+        writers.emplace_back([&, w] {
+            tallyway::http::Client client("127.0.0.1", port);
+            for (int i = 0;; ++i) {
+                std::string title = "writer " + std::to_string(w) + " #" + std::to_string(i);
+                auto answer = post(client, "/v1/tasks", {{"title", title}}, token);
+                if (!answer || answer->status != 201)
+                    return; // the service has stopped
+                std::lock_guard lock(mutex);
+                acknowledged.push_back(title);
+                progress.notify_all();
+            }
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        progress.wait(lock, [&] { return acknowledged.size() >= 200; });
+    }
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(wait_exit(child.pid), 0);
+    for (auto& writer : writers)
+        writer.join();
+    fclose(child.out);
+
+    auto reopened = db::Database::open(db);
+    ASSERT_TRUE(reopened) << reopened.error();
+    auto conn = (*reopened)->lock();
+    for (const auto& title : acknowledged) {
+        auto count = conn.query_one("SELECT COUNT(*) AS n FROM tasks WHERE title = ?", {title});
+        ASSERT_TRUE(count && *count);
+        EXPECT_EQ((*count)->integer("n"), 1) << title;
     }
 }
 

@@ -21,7 +21,7 @@ TEST(Database, KeepsRowsAcrossReopeningAndDoesNotMigrateTwice) {
     auto conn = (*db)->lock();
     auto row = conn.query_one("SELECT email FROM users");
     ASSERT_TRUE(row && *row);
-    EXPECT_EQ((*row)->text(0), "a@example.com");
+    EXPECT_EQ((*row)->text("email"), "a@example.com");
 }
 
 TEST(Database, RefusesAFileThatIsNotADatabase) {

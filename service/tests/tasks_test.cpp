@@ -202,6 +202,8 @@ TEST(Tasks, CompletedPagesFilterByLocalDayAndPageWithCursors) {
         {"dateField=completed&datePreset=yesterday&tzOffsetMinutes=480", {"A"}},
         {"dateField=completed&datePreset=today&tzOffsetMinutes=-420", {"B", "A"}},
         {"dateField=completed&datePreset=yesterday&tzOffsetMinutes=-420", {}},
+        // Without an offset the day is the machine's: ctest runs these tests in Asia/Shanghai (UTC+8).
+        {"dateField=completed&datePreset=today", {"B"}},
         {"dateField=completed&datePreset=custom&tzOffsetMinutes=480&date=2026-03-10", {"A"}},
         {"dateField=completed&datePreset=custom&tzOffsetMinutes=-420&date=2026-03-10", {"B", "A"}},
         {"dateField=completed&datePreset=custom&tzOffsetMinutes=480", {"B", "A"}},

@@ -106,6 +106,49 @@ TEST(ThoughtText, PlainTextAndExcerptComeFromTheHtml) {
     EXPECT_EQ(thoughts::excerpt_from_plain(chinese), expected + "…");
 }
 
+TEST(ThoughtText, DeepListsAndLongBodiesGiveABoundedText) {
+    // Indentation stops growing at the deepest allowed level.
+    std::string nested;
+    for (int level = 0; level < 12; ++level)
+        nested += "<ul><li>" + std::to_string(level);
+    std::string plain = thoughts::plain_text_from_html(nested);
+    std::string deepest = "\n" + std::string((thoughts::k_max_list_indent - 1) * 2, ' ') + "• 11";
+    EXPECT_TRUE(plain.ends_with(deepest)) << plain;
+    EXPECT_TRUE(plain.starts_with("• 0\n  • 1\n")) << plain;
+
+    // A body at the size limit made only of nested lists: without the caps its indentation alone would run to
+    // hundreds of megabytes.
+    std::string body;
+    while (body.size() + 9 <= 100'000)
+        body += "<ul><li>x";
+    std::string bounded = thoughts::plain_text_from_html(body);
+    std::size_t chars = 0;
+    for (char c : bounded)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_EQ(chars, thoughts::k_max_plain_chars);
+    std::size_t longest_indent = 0;
+    for (std::size_t start = 0; start < bounded.size();) {
+        std::size_t end = bounded.find('\n', start);
+        if (end == std::string::npos)
+            end = bounded.size();
+        std::size_t text = std::min(bounded.find_first_not_of(' ', start), end);
+        longest_indent = std::max(longest_indent, text - start);
+        start = end + 1;
+    }
+    EXPECT_EQ(longest_indent, (thoughts::k_max_list_indent - 1) * 2);
+
+    // Plain text longer than the cap is cut at a character boundary.
+    std::string chinese;
+    for (std::size_t i = 0; i < thoughts::k_max_plain_chars + 10; ++i)
+        chinese += "思";
+    std::string cut = thoughts::plain_text_from_html("<p>" + chinese + "</p>");
+    EXPECT_EQ(cut.size(), thoughts::k_max_plain_chars * std::string("思").size());
+
+    thoughts::DerivedBody derived = thoughts::derive_body("<p>一行</p><p>两行</p>");
+    EXPECT_EQ(derived.plain, "一行\n两行");
+    EXPECT_EQ(derived.excerpt, "一行 两行");
+}
+
 TEST(ThoughtText, CursorsRoundTripAndRefuseForeignText) {
     thoughts::PageCursor cursor{1777867200000, "0123456789abcdef0123456789abcdef"};
     EXPECT_EQ(thoughts::parse_cursor(thoughts::format_cursor(cursor)), cursor);

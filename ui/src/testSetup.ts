@@ -2,7 +2,7 @@ import { afterEach, vi } from 'vitest';
 import { cleanup, configure } from '@testing-library/react';
 
 // screens load as separate chunks and the machine is shared: give findBy/waitFor room before failing
-configure({ asyncUtilTimeout: 3000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 // jsdom lacks these two; antd's layout code calls them.
 if (!('ResizeObserver' in globalThis)) {

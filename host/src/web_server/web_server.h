@@ -1,7 +1,10 @@
 #pragma once
 // The loopback server in front of the UI bundle on disk: plain HTTP on 127.0.0.1, GET and HEAD only, whole
-// files, one worker answering requests one at a time in arrival order. The fixed port keeps the page origin,
-// and with it the web view's local storage, the same from one run to the next.
+// files. Connections are served by the shared event-driven HTTP server, so idle keep-alive connections of the
+// web view cost a socket and never hold up another request; files are read on its worker threads. The fixed
+// port keeps the page origin, and with it the web view's local storage, the same from one run to the next.
+
+#include <tallyway/http/server.h>
 
 #include <cstdint>
 #include <expected>
@@ -15,12 +18,15 @@ inline constexpr std::uint16_t k_default_port = 17346;
 
 class WebServerHandle {
   public:
-    // Binds 127.0.0.1:`port` (0: any free port, for tests) and starts serving `root`. On failure: "web server
-    // failed to bind {address} ({error}); quit other Tallyway instances if running".
+    // Binds 127.0.0.1:`port` (0: any free port, for tests) and starts serving `root`; `limits` are the
+    // deadlines and sizes (tests shorten them). On failure: "web server failed to bind {address} ({error});
+    // quit other Tallyway instances if running".
     static std::expected<std::unique_ptr<WebServerHandle>, std::string>
-    start(const std::filesystem::path& root, std::uint16_t port = k_default_port);
+    start(const std::filesystem::path& root, std::uint16_t port = k_default_port,
+          const tallyway::http::Limits& limits = {});
 
-    // Stops listening and ends the worker; the app keeps its handle until the process ends.
+    // Stops listening, lets answers in flight finish and ends the threads; the app keeps its handle until the
+    // process ends.
     ~WebServerHandle();
     WebServerHandle(const WebServerHandle&) = delete;
     WebServerHandle& operator=(const WebServerHandle&) = delete;

@@ -1,13 +1,15 @@
 #include "app/demo_seed.hpp"
 
-#include "auth/users.hpp"
+#include "auth/store.hpp"
+#include "categories/store.hpp"
 #include "crypto/secrets.hpp"
 #include "dates/civil.hpp"
 #include "dates/local_zone.hpp"
 #include "http/api_error.hpp"
 #include "leaderboards/demo_peers.hpp"
 #include "mottos/demo.hpp"
-#include "tasks/task_store.hpp"
+#include "pomodoro/store.hpp"
+#include "tasks/store.hpp"
 #include "thoughts/demo.hpp"
 
 #include <nlohmann/json.hpp>
@@ -39,12 +41,10 @@ std::expected<void, std::string> add_samples(db::Connection& conn, std::int64_t 
         const char* name;
         const char* color;
     };
-    const std::vector<Category> categories = {{"工作", "#576B95"}, {"生活", "#10AEFF"}, {"学习", "#4CAF50"}};
-    for (std::size_t i = 0; i < categories.size(); ++i)
-        TRY(conn.execute("INSERT INTO categories(id, user_id, name, color, position, created_at) VALUES (?, "
-                         "?, ?, ?, ?, ?)",
-                         {crypto::random_id(), user_id, categories[i].name, categories[i].color,
-                          static_cast<std::int64_t>(i), now}));
+    const std::vector<Category> sample_categories = {
+        {"工作", "#576B95"}, {"生活", "#10AEFF"}, {"学习", "#4CAF50"}};
+    for (const Category& category : sample_categories)
+        TRY(categories::insert_category(conn, user_id, category.name, category.color, now));
 
     const std::vector<SampleTask> samples = {
         {"缴纳水电费", std::pair{-2, 20 * 60}, "生活", "not_important_urgent", nullptr, false},
@@ -88,10 +88,7 @@ std::expected<void, std::string> add_samples(db::Connection& conn, std::int64_t 
             starts.push_back(start);
     }
     for (std::int64_t start : starts)
-        TRY(conn.execute(
-            "INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, started_at, "
-            "ended_at, actual_duration_sec) VALUES (?, ?, NULL, 1500, 'completed', ?, ?, 1500)",
-            {crypto::random_id(), user_id, start, start + 1'500'000}));
+        TRY(pomodoro::insert_finished_session(conn, user_id, "completed", start, start + 1'500'000));
     TRY(thoughts::seed_demo_thoughts(conn, user_id, now, offset));
     TRY(mottos::seed_demo_mottos(conn, user_id, now));
     return {};
@@ -108,14 +105,11 @@ std::expected<DemoAccount, std::string> seed_demo(Context& context) {
     auto seeded = context.db.transaction([&](db::Connection& conn) -> std::expected<void, std::string> {
         auto existing = TRY(auth::find_user_by_email(conn, account.email));
         if (existing) {
-            TRY(conn.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
-                             {*hash, now, existing->id}));
+            TRY(auth::set_password_hash(conn, existing->id, *hash, now));
         } else {
-            TRY(conn.execute(
-                "INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                {account.email, *hash, now, now}));
+            std::int64_t id = TRY(auth::insert_user(conn, account.email, *hash, now));
             account.created = true;
-            TRY(add_samples(conn, conn.last_insert_rowid(), now));
+            TRY(add_samples(conn, id, now));
         }
         // Other users for the leaderboards, given activity in each week the demo is seeded again.
         return leaderboards::seed_demo_peers(conn, now);

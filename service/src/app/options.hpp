@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tallyway/http/server.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -18,6 +20,10 @@ struct Options {
     std::optional<std::string> dev_email_code;
     bool seed_demo = false;
     std::int64_t access_token_ttl_sec = 3600;
+    // Deadlines and sizes of the HTTP layer; tests shorten the deadlines.
+    tallyway::http::Limits http_limits = {};
+    std::size_t workers =
+        0; // threads for blocking work (and reading database connections); 0: by the machine
 };
 
 // The environment the defaults come from, passed in so the rules are testable.

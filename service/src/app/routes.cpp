@@ -7,7 +7,7 @@
 #include "feedback/routes.hpp"
 #include "http/reply.hpp"
 #include "leaderboards/routes.hpp"
-#include "mottos/mottos.hpp"
+#include "mottos/routes.hpp"
 #include "nav_prefs/routes.hpp"
 #include "pomodoro/routes.hpp"
 #include "quotes/routes.hpp"

@@ -4,12 +4,18 @@
 
 #include <sodium.h>
 
+#include <thread>
+
 namespace service::app {
 
 std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options& options, Clock clock) {
     if (sodium_init() < 0)
         return std::unexpected("initialising libsodium failed");
-    auto db = db::Database::open(options.db_path);
+    std::size_t workers = options.workers
+                              ? options.workers
+                              : tallyway::http::default_worker_count(std::thread::hardware_concurrency());
+    // A reading connection per worker: a worker never waits for another one's reader.
+    auto db = db::Database::open(options.db_path, workers);
     if (!db)
         return std::unexpected(db.error());
     std::unique_ptr<Service> service(new Service());
@@ -24,7 +30,15 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
         .desktop_dir = options.desktop_dir,
     });
     register_routes(service->m_router, *service->m_context);
-    service->m_server = std::make_unique<http::Server>(service->m_router);
+    // GET answers only read, so they run on the reading connections and never wait behind a write.
+    auto dispatch = [router = &service->m_router](http::Request& request) {
+        if (request.method == http::Method::get) {
+            db::ReadOnlyScope reading;
+            return router->dispatch(request);
+        }
+        return router->dispatch(request);
+    };
+    service->m_server = std::make_unique<http::Server>(std::move(dispatch), options.http_limits, workers);
     return service;
 }
 
@@ -44,8 +58,8 @@ std::expected<int, std::string> Service::bind() {
     return port;
 }
 
-bool Service::run() {
-    return m_server->run();
+void Service::run() {
+    m_server->run();
 }
 
 void Service::stop() {

@@ -21,8 +21,9 @@ class Service {
 
     // Binds the socket; answers the port (useful when the options asked for port 0).
     std::expected<int, std::string> bind();
-    // Serves until stop(); answers false when serving failed.
-    bool run();
+    // Serves until stop() has let the requests in flight finish.
+    void run();
+    // Stops accepting and winds down; safe from any thread.
     void stop();
 
     Context& context() { return *m_context; }

@@ -3,8 +3,9 @@
 #include "assistant/intent.hpp"
 #include "assistant/text.hpp"
 #include "assistant/when.hpp"
+#include "categories/store.hpp"
 #include "dates/civil.hpp"
-#include "tasks/task_store.hpp"
+#include "tasks/store.hpp"
 
 #include <algorithm>
 #include <array>
@@ -306,14 +307,9 @@ class Session {
             return say(listing(overdue, "逾期的任务", "没有逾期的任务，继续保持！"));
 
         // A category the user has, named in the question.
-        auto categories =
-            TRY(conn.query("SELECT name FROM categories WHERE user_id = ?1 UNION "
-                           "SELECT category FROM tasks WHERE user_id = ?1 AND category IS NOT NULL "
-                           "AND category <> ''",
-                           {m_user}));
+        auto categories = TRY(service::categories::category_names(conn, m_user));
         std::optional<std::string> category;
-        for (const auto& row : categories) {
-            std::string name = row.text(0);
+        for (const std::string& name : categories) {
             if (!name.empty() && contains(comparable(text), comparable(to_u32(name))) &&
                 (!category || name.size() > category->size()))
                 category = name;

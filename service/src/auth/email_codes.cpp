@@ -1,5 +1,6 @@
 #include "auth/email_codes.hpp"
 
+#include "auth/store.hpp"
 #include "crypto/secrets.hpp"
 #include "logging/log.hpp"
 
@@ -34,22 +35,15 @@ std::expected<void, http::ApiError> send_code(Context& context, const std::strin
     std::string code = context.dev_email_code.value_or(crypto::random_code());
     std::string purpose_text(purpose_name(purpose));
     auto stored = context.db.transaction([&](db::Connection& conn) -> std::expected<void, http::ApiError> {
-        auto recent = TRY(conn.query_one("SELECT MAX(created_at), COUNT(*) FROM email_codes "
-                                         "WHERE email = ? AND purpose = ? AND created_at > ?",
-                                         {email, purpose_text, now - 3600 * 1000}));
-        if (recent && !recent->is_null(0) && recent->integer(0) > now - k_resend_interval_ms)
+        const std::int64_t hour_ago = now - 3600 * 1000;
+        auto recent = TRY(code_history(conn, email, purpose_text, hour_ago));
+        if (recent.latest_at && *recent.latest_at > now - k_resend_interval_ms)
             return std::unexpected(http::ApiError(429, "发送过于频繁，请稍后再试"));
-        if (recent && recent->integer(1) >= k_codes_per_hour)
+        if (recent.count >= k_codes_per_hour)
             return std::unexpected(http::ApiError(429, "发送次数过多，请一小时后再试"));
         // A new code replaces the older ones.
-        TRY(conn.execute("DELETE FROM email_codes WHERE email = ? AND purpose = ? AND created_at <= ?",
-                         {email, purpose_text, now - 3600 * 1000}));
-        TRY(conn.execute(
-            "UPDATE email_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL",
-            {now, email, purpose_text}));
-        TRY(conn.execute("INSERT INTO email_codes(email, purpose, code_hash, created_at, expires_at) "
-                         "VALUES (?, ?, ?, ?, ?)",
-                         {email, purpose_text, code_hash(email, purpose, code), now, now + k_code_ttl_ms}));
+        TRY(replace_code(conn, email, purpose_text, code_hash(email, purpose, code), now, now + k_code_ttl_ms,
+                         hour_ago));
         return {};
     });
     if (!stored)
@@ -65,18 +59,14 @@ std::expected<void, http::ApiError> consume_code(Context& context, const std::st
     // Failures are answered after the transaction commits, so a wrong attempt is counted.
     auto outcome =
         context.db.transaction([&](db::Connection& conn) -> std::expected<CodeCheck, http::ApiError> {
-            auto row = TRY(conn.query_one(
-                "SELECT id, code_hash, attempts FROM email_codes WHERE email = ? AND purpose = ? "
-                "AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC, id DESC LIMIT 1",
-                {email, purpose_text, now}));
-            if (!row || row->integer(2) >= k_max_code_attempts)
+            auto open = TRY(newest_open_code(conn, email, purpose_text, now));
+            if (!open || open->attempts >= k_max_code_attempts)
                 return CodeCheck::missing;
-            if (row->text(1) != code_hash(email, purpose, code)) {
-                TRY(conn.execute("UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?",
-                                 {row->integer(0)}));
+            if (open->code_hash != code_hash(email, purpose, code)) {
+                TRY(count_wrong_attempt(conn, open->id));
                 return CodeCheck::wrong;
             }
-            TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE id = ?", {now, row->integer(0)}));
+            TRY(use_code(conn, open->id, now));
             return CodeCheck::accepted;
         });
     if (!outcome)

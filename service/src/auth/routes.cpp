@@ -1,7 +1,7 @@
 #include "auth/routes.hpp"
 
 #include "auth/email_codes.hpp"
-#include "auth/tokens.hpp"
+#include "auth/store.hpp"
 #include "auth/users.hpp"
 #include "crypto/secrets.hpp"
 #include "http/json_body.hpp"
@@ -138,10 +138,8 @@ Outcome register_call(Context& context, const Request& request) {
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         if (TRY(find_user_by_email(conn, email)))
             return std::unexpected(ApiError(409, "该邮箱已注册，请直接登录"));
-        TRY(conn.execute(
-            "INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
-            {email, hash, now, now}));
-        auto user = TRY(find_user_by_id(conn, conn.last_insert_rowid()));
+        std::int64_t id = TRY(insert_user(conn, email, hash, now));
+        auto user = TRY(find_user_by_id(conn, id));
         auto tokens = TRY(open_session(conn, user->id, now, context.access_token_ttl_ms));
         logging::info("registered account " + std::to_string(user->id));
         return tokens_reply(tokens, *user, context);
@@ -210,8 +208,7 @@ std::expected<void, ApiError> store_password(Context& context, std::int64_t user
                                              const std::string& password) {
     auto hash = TRY(crypto::hash_password(password));
     auto conn = context.db.lock();
-    TRY(conn.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
-                     {hash, context.now(), user_id}));
+    TRY(set_password_hash(conn, user_id, hash, context.now()));
     return {};
 }
 
@@ -282,9 +279,7 @@ Outcome delete_account_call(Context& context, const Request& request) {
     auto user = TRY(signed_in_user(context, request.user_id));
     TRY(consume_code(context, user.email, CodePurpose::delete_account, code));
     TRY(context.db.transaction([&](db::Connection& conn) -> std::expected<void, ApiError> {
-        // Every table with user rows cascades from users.
-        TRY(conn.execute("DELETE FROM users WHERE id = ?", {user.id}));
-        TRY(conn.execute("DELETE FROM email_codes WHERE email = ?", {user.email}));
+        TRY(delete_user(conn, user));
         return {};
     }));
     logging::info("deleted account " + std::to_string(user.id));

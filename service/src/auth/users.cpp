@@ -9,17 +9,6 @@
 #include <cctype>
 
 namespace service::auth {
-namespace {
-
-User user_from_row(const db::Row& row) {
-    return User{row.integer(0), row.text(1), row.optional_text(2), row.optional_text(3),
-                row.optional_text(4)};
-}
-
-constexpr std::string_view k_user_columns = "SELECT id, email, password_hash, phone, avatar_id FROM users ";
-
-} // namespace
-
 std::string normalize_email(std::string_view email) {
     std::string text = http::trim(email);
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -48,21 +37,6 @@ std::optional<std::string> password_problem(std::string_view password) {
     if (chars > k_max_password_chars)
         return "密码不能超过 128 位";
     return std::nullopt;
-}
-
-std::expected<std::optional<User>, std::string> find_user_by_id(db::Connection& conn, std::int64_t id) {
-    auto row = TRY(conn.query_one(std::string(k_user_columns) + "WHERE id = ?", {id}));
-    if (!row)
-        return std::optional<User>{};
-    return std::optional<User>(user_from_row(*row));
-}
-
-std::expected<std::optional<User>, std::string> find_user_by_email(db::Connection& conn,
-                                                                   const std::string& email) {
-    auto row = TRY(conn.query_one(std::string(k_user_columns) + "WHERE email = ?", {email}));
-    if (!row)
-        return std::optional<User>{};
-    return std::optional<User>(user_from_row(*row));
 }
 
 nlohmann::json user_json(const User& user, const Context& context) {

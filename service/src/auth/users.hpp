@@ -1,25 +1,15 @@
 #pragma once
 
+#include "auth/store.hpp"
 #include "core/context.hpp"
-#include "db/database.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace service::auth {
-
-struct User {
-    std::int64_t id = 0;
-    std::string email;
-    std::optional<std::string> password_hash;
-    std::optional<std::string> phone;
-    std::optional<std::string> avatar_id;
-};
 
 // Addresses are compared and stored trimmed and in lower case.
 std::string normalize_email(std::string_view email);
@@ -29,10 +19,6 @@ inline constexpr std::size_t k_min_password_chars = 8;
 inline constexpr std::size_t k_max_password_chars = 128;
 // The Chinese text for a password that breaks the length rule, or nothing when it is fine.
 std::optional<std::string> password_problem(std::string_view password);
-
-std::expected<std::optional<User>, std::string> find_user_by_id(db::Connection& conn, std::int64_t id);
-std::expected<std::optional<User>, std::string> find_user_by_email(db::Connection& conn,
-                                                                   const std::string& email);
 
 // The profile as the client reads it: id, email, phone, hasPassword, avatarUrl.
 nlohmann::json user_json(const User& user, const Context& context);

@@ -1,13 +1,13 @@
 #include "categories/routes.hpp"
 
-#include "crypto/secrets.hpp"
+#include "categories/store.hpp"
+#include "http/id_list.hpp"
 #include "http/json_body.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 namespace service::categories {
 namespace {
@@ -31,29 +31,27 @@ std::string upper(std::string text) {
     return text;
 }
 
-nlohmann::json category_json(const db::Row& row) {
-    return nlohmann::json{{"id", row.text(0)},
-                          {"name", row.text(1)},
-                          {"color", row.is_null(2) ? nlohmann::json(nullptr) : nlohmann::json(row.text(2))}};
+nlohmann::json category_json(const Category& category) {
+    return nlohmann::json{
+        {"id", category.id},
+        {"name", category.name},
+        {"color", category.color ? nlohmann::json(*category.color) : nlohmann::json(nullptr)}};
 }
 
-constexpr const char* k_select = "SELECT id, name, color FROM categories WHERE user_id = ? ";
+nlohmann::json list_json(const std::vector<Category>& categories) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& category : categories)
+        list.push_back(category_json(category));
+    return list;
+}
 
 // The user's category with this id; 404 when there is none.
-std::expected<db::Row, ApiError> existing_category(db::Connection& conn, std::int64_t user_id,
-                                                   const std::string& id) {
-    auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {user_id, id}));
-    if (!row)
+std::expected<Category, ApiError> existing_category(db::Connection& conn, std::int64_t user_id,
+                                                    const std::string& id) {
+    auto category = TRY(find_category(conn, user_id, id));
+    if (!category)
         return std::unexpected(k_not_found);
-    return std::move(*row);
-}
-
-std::expected<nlohmann::json, std::string> list_json(db::Connection& conn, std::int64_t user_id) {
-    auto rows = TRY(conn.query(std::string(k_select) + "ORDER BY position, created_at, id", {user_id}));
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& row : rows)
-        list.push_back(category_json(row));
-    return list;
+    return std::move(*category);
 }
 
 // Name (trimmed) and colour (upper-case, or null) as read from a body.
@@ -77,16 +75,9 @@ std::expected<CategoryFields, ApiError> read_fields(const nlohmann::json& body, 
     return fields;
 }
 
-std::expected<bool, std::string> name_taken(db::Connection& conn, std::int64_t user_id,
-                                            const std::string& name, const std::string& except_id) {
-    auto row = TRY(conn.query_one("SELECT 1 FROM categories WHERE user_id = ? AND name = ? AND id != ?",
-                                  {user_id, name, except_id}));
-    return row.has_value();
-}
-
 Outcome list_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
-    return http::json_reply(200, TRY(list_json(conn, request.user_id)));
+    return http::json_reply(200, list_json(TRY(list_categories(conn, request.user_id))));
 }
 
 Outcome create_call(Context& context, const Request& request) {
@@ -96,15 +87,9 @@ Outcome create_call(Context& context, const Request& request) {
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         if (TRY(name_taken(conn, request.user_id, *fields.name, "")))
             return std::unexpected(k_duplicate);
-        auto last = TRY(conn.query_one("SELECT COALESCE(MAX(position), -1) FROM categories WHERE user_id = ?",
-                                       {request.user_id}));
-        std::string id = crypto::random_id();
-        TRY(conn.execute("INSERT INTO categories(id, user_id, name, color, position, created_at) VALUES (?, "
-                         "?, ?, ?, ?, ?)",
-                         {id, request.user_id, *fields.name, fields.color.value_or(std::nullopt),
-                          last->integer(0) + 1, now}));
-        auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
-        return http::json_reply(201, category_json(*row));
+        auto category = TRY(
+            insert_category(conn, request.user_id, *fields.name, fields.color.value_or(std::nullopt), now));
+        return http::json_reply(201, category_json(category));
     });
 }
 
@@ -115,54 +100,32 @@ Outcome patch_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         const auto existing = TRY(existing_category(conn, request.user_id, id));
-        if (fields.name && *fields.name != existing.text(1)) {
+        if (fields.name && *fields.name != existing.name) {
             if (TRY(name_taken(conn, request.user_id, *fields.name, id)))
                 return std::unexpected(k_duplicate);
-            TRY(conn.execute("UPDATE categories SET name = ? WHERE user_id = ? AND id = ?",
-                             {*fields.name, request.user_id, id}));
-            TRY(conn.execute(
-                "UPDATE tasks SET category = ?, updated_at = ? WHERE user_id = ? AND category = ?",
-                {*fields.name, now, request.user_id, existing.text(1)}));
+            TRY(rename_category(conn, request.user_id, existing, *fields.name, now));
         }
         if (fields.color)
-            TRY(conn.execute("UPDATE categories SET color = ? WHERE user_id = ? AND id = ?",
-                             {*fields.color, request.user_id, id}));
+            TRY(set_color(conn, request.user_id, id, *fields.color));
         return http::json_reply(200, category_json(TRY(existing_category(conn, request.user_id, id))));
     });
 }
 
 Outcome delete_call(Context& context, const Request& request) {
-    const std::string& id = request.param(0);
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        const auto existing = TRY(existing_category(conn, request.user_id, id));
-        TRY(conn.execute("DELETE FROM categories WHERE user_id = ? AND id = ?", {request.user_id, id}));
-        TRY(conn.execute(
-            "UPDATE tasks SET category = NULL, updated_at = ? WHERE user_id = ? AND category = ?",
-            {now, request.user_id, existing.text(1)}));
+        const auto existing = TRY(existing_category(conn, request.user_id, request.param(0)));
+        TRY(delete_category(conn, request.user_id, existing, now));
         return http::no_content();
     });
 }
 
 Outcome reorder_call(Context& context, const Request& request) {
-    auto body = TRY(http::parse_json_object(request));
-    http::FieldReader reader(body);
-    auto ids = reader.text_list("ids", "ids", 1000, 64);
-    if (!ids.present())
-        reader.fail("ids 不能为空");
-    TRY(reader.result());
+    auto ids = TRY(http::read_id_list(request, 1000));
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto rows = TRY(conn.query("SELECT id FROM categories WHERE user_id = ?", {request.user_id}));
-        std::set<std::string> mine;
-        for (const auto& row : rows)
-            mine.insert(row.text(0));
-        std::set<std::string> sent(ids.value.begin(), ids.value.end());
-        if (sent.size() != ids.value.size() || sent != mine)
+        if (!TRY(reorder_categories(conn, request.user_id, ids)))
             return std::unexpected(ApiError(400, "标签列表已变化，请刷新后重试"));
-        for (std::size_t position = 0; position < ids.value.size(); ++position)
-            TRY(conn.execute("UPDATE categories SET position = ? WHERE user_id = ? AND id = ?",
-                             {static_cast<std::int64_t>(position), request.user_id, ids.value[position]}));
-        return http::json_reply(200, TRY(list_json(conn, request.user_id)));
+        return http::json_reply(200, list_json(TRY(list_categories(conn, request.user_id))));
     });
 }
 

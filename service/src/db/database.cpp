@@ -4,62 +4,132 @@
 
 #include <sqlite3.h>
 
+#include <tallyway/expected_try.h>
+
+#include <algorithm>
+#include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 namespace service::db {
+
+// One SQLite connection with its prepared statements.
+struct Handle {
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache;
+
+    ~Handle() {
+        for (auto& [sql, statement] : cache)
+            sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+};
+
 namespace {
+
+thread_local bool t_read_only = false;
 
 std::string sqlite_error(sqlite3* handle, std::string_view what) {
     return std::string(what) + ": " + sqlite3_errmsg(handle);
 }
 
-} // namespace
-
-bool Row::is_null(int column) const {
-    return std::holds_alternative<std::monostate>(m_values.at(column));
+std::expected<std::unique_ptr<Handle>, std::string> open_handle(const std::filesystem::path& path) {
+    auto handle = std::make_unique<Handle>();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &handle->db, flags, nullptr) != SQLITE_OK)
+        return std::unexpected("opening database " + path.string() +
+                               " failed: " + (handle->db ? sqlite3_errmsg(handle->db) : "out of memory"));
+    // Only a checkpoint or a recovery makes a WAL connection wait, and briefly.
+    sqlite3_busy_timeout(handle->db, 5000);
+    return handle;
 }
 
-std::int64_t Row::integer(int column) const {
-    const auto& value = m_values.at(column);
-    if (auto* number = std::get_if<std::int64_t>(&value))
+} // namespace
+
+ReadOnlyScope::ReadOnlyScope() : m_previous(t_read_only) {
+    t_read_only = true;
+}
+
+ReadOnlyScope::~ReadOnlyScope() {
+    t_read_only = m_previous;
+}
+
+const Row::Value& Row::value(std::string_view column) const {
+    for (std::size_t index = 0; index < m_names->size(); ++index) {
+        if ((*m_names)[index] == column)
+            return m_values.at(index);
+    }
+    throw std::out_of_range("the statement has no column " + std::string(column));
+}
+
+bool Row::is_null(std::string_view column) const {
+    return std::holds_alternative<std::monostate>(value(column));
+}
+
+std::int64_t Row::integer(std::string_view column) const {
+    const auto& found = value(column);
+    if (auto* number = std::get_if<std::int64_t>(&found))
         return *number;
-    if (auto* real = std::get_if<double>(&value))
+    if (auto* real = std::get_if<double>(&found))
         return static_cast<std::int64_t>(*real);
     return 0;
 }
 
-std::string Row::text(int column) const {
-    const auto& value = m_values.at(column);
-    if (auto* text = std::get_if<std::string>(&value))
+std::string Row::text(std::string_view column) const {
+    const auto& found = value(column);
+    if (auto* text = std::get_if<std::string>(&found))
         return *text;
-    if (auto* number = std::get_if<std::int64_t>(&value))
+    if (auto* number = std::get_if<std::int64_t>(&found))
         return std::to_string(*number);
     return {};
 }
 
-std::optional<std::string> Row::optional_text(int column) const {
+std::optional<std::string> Row::optional_text(std::string_view column) const {
     if (is_null(column))
         return std::nullopt;
     return text(column);
 }
 
-std::optional<std::int64_t> Row::optional_integer(int column) const {
+std::optional<std::int64_t> Row::optional_integer(std::string_view column) const {
     if (is_null(column))
         return std::nullopt;
     return integer(column);
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : m_database(other.m_database), m_handle(other.m_handle), m_writer_lock(std::move(other.m_writer_lock)) {
+    other.m_handle = nullptr;
+}
+
+Connection::~Connection() {
+    if (m_handle && is_reader())
+        m_database->return_reader(*m_handle);
+}
+
+void Connection::move_to_writer() {
+    m_database->return_reader(*m_handle);
+    m_handle = nullptr;
+    m_writer_lock = std::unique_lock(m_database->m_writer_mutex);
+    m_handle = m_database->m_writer.get();
 }
 
 std::expected<sqlite3_stmt*, std::string> Connection::prepare(std::string_view sql,
                                                               std::initializer_list<Param> params) {
     std::string key(sql);
     sqlite3_stmt* statement = nullptr;
-    if (auto found = m_cache.find(key); found != m_cache.end()) {
-        statement = found->second;
-    } else {
-        if (sqlite3_prepare_v2(m_handle, key.c_str(), static_cast<int>(key.size()), &statement, nullptr) !=
-            SQLITE_OK)
-            return std::unexpected(sqlite_error(m_handle, "preparing statement failed"));
-        m_cache.emplace(std::move(key), statement);
+    for (;;) {
+        auto& cache = m_handle->cache;
+        if (auto found = cache.find(key); found != cache.end()) {
+            statement = found->second;
+        } else {
+            if (sqlite3_prepare_v2(m_handle->db, key.c_str(), static_cast<int>(key.size()), &statement,
+                                   nullptr) != SQLITE_OK)
+                return std::unexpected(sqlite_error(m_handle->db, "preparing statement failed"));
+            cache.emplace(key, statement);
+        }
+        if (!is_reader() || sqlite3_stmt_readonly(statement))
+            break;
+        move_to_writer();
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
@@ -79,7 +149,7 @@ std::expected<sqlite3_stmt*, std::string> Connection::prepare(std::string_view s
                                    SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            return std::unexpected(sqlite_error(m_handle, "binding parameter failed"));
+            return std::unexpected(sqlite_error(m_handle->db, "binding parameter failed"));
         ++index;
     }
     return statement;
@@ -91,16 +161,19 @@ std::expected<Rows, std::string> Connection::run(std::string_view sql, std::init
         return std::unexpected(prepared.error());
     sqlite3_stmt* statement = *prepared;
     Rows rows;
+    const int columns = sqlite3_column_count(statement);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int column = 0; column < columns; ++column)
+        names->emplace_back(sqlite3_column_name(statement, column));
     for (;;) {
         int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
-            std::string message = sqlite_error(m_handle, "running statement failed");
+            std::string message = sqlite_error(m_handle->db, "running statement failed");
             sqlite3_reset(statement);
             return std::unexpected(message);
         }
-        int columns = sqlite3_column_count(statement);
         std::vector<Row::Value> values;
         values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
@@ -122,7 +195,7 @@ std::expected<Rows, std::string> Connection::run(std::string_view sql, std::init
                 values.emplace_back(std::monostate{});
             }
         }
-        rows.emplace_back(std::move(values));
+        rows.emplace_back(names, std::move(values));
     }
     sqlite3_reset(statement);
     return rows;
@@ -148,13 +221,15 @@ std::expected<int, std::string> Connection::execute(std::string_view sql,
     auto rows = run(sql, params);
     if (!rows)
         return std::unexpected(rows.error());
-    return sqlite3_changes(m_handle);
+    return sqlite3_changes(m_handle->db);
 }
 
 std::expected<void, std::string> Connection::execute_script(std::string_view sql) {
+    if (is_reader())
+        move_to_writer(); // scripts are schema changes
     char* message = nullptr;
     std::string text(sql);
-    if (sqlite3_exec(m_handle, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(m_handle->db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string error = std::string("running script failed: ") + (message ? message : "unknown error");
         sqlite3_free(message);
         return std::unexpected(error);
@@ -163,10 +238,13 @@ std::expected<void, std::string> Connection::execute_script(std::string_view sql
 }
 
 std::int64_t Connection::last_insert_rowid() const {
-    return sqlite3_last_insert_rowid(m_handle);
+    return sqlite3_last_insert_rowid(m_handle->db);
 }
 
-std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::filesystem::path& path) {
+Database::Database() = default;
+
+std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::filesystem::path& path,
+                                                                     std::size_t readers) {
     if (path.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
@@ -174,18 +252,12 @@ std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::
             return std::unexpected("creating database folder " + path.parent_path().string() +
                                    " failed: " + ec.message());
     }
-    sqlite3* handle = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
-        std::string message = "opening database " + path.string() +
-                              " failed: " + (handle ? sqlite3_errmsg(handle) : "out of memory");
-        sqlite3_close(handle);
-        return std::unexpected(message);
-    }
-    std::unique_ptr<Database> database(new Database(handle));
-    sqlite3_busy_timeout(handle, 5000);
+    std::unique_ptr<Database> database(new Database());
+    database->m_writer = TRY(open_handle(path));
     {
-        Connection connection = database->lock();
+        Connection connection = database->writer();
+        // NORMAL is durable in WAL mode against a crash of the process; only a power cut can lose the last
+        // commits, never corrupt the file.
         if (auto pragmas = connection.execute_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
                                                      "PRAGMA synchronous=NORMAL;");
             !pragmas)
@@ -193,17 +265,47 @@ std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::
         if (auto migrated = migrate(connection); !migrated)
             return std::unexpected("migrating " + path.string() + " failed: " + migrated.error());
     }
+    for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i) {
+        auto reader = TRY(open_handle(path));
+        if (sqlite3_exec(reader->db, "PRAGMA query_only=ON; PRAGMA foreign_keys=ON;", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            return std::unexpected(sqlite_error(reader->db, "setting up a reading connection failed"));
+        database->m_free_readers.push_back(reader.get());
+        database->m_readers.push_back(std::move(reader));
+    }
     return database;
 }
 
 Database::~Database() {
-    for (auto& [sql, statement] : m_cache)
-        sqlite3_finalize(statement);
-    sqlite3_close(m_handle);
+    m_readers.clear();
+    m_writer.reset();
+}
+
+Connection Database::writer() {
+    std::unique_lock lock(m_writer_mutex);
+    return Connection(*this, *m_writer, std::move(lock));
 }
 
 Connection Database::lock() {
-    return Connection(m_handle, m_cache, std::unique_lock(m_mutex));
+    if (!t_read_only)
+        return writer();
+    return Connection(*this, lease_reader(), std::unique_lock<std::mutex>());
+}
+
+Handle& Database::lease_reader() {
+    std::unique_lock lock(m_readers_mutex);
+    m_reader_returned.wait(lock, [this] { return !m_free_readers.empty(); });
+    Handle* handle = m_free_readers.back();
+    m_free_readers.pop_back();
+    return *handle;
+}
+
+void Database::return_reader(Handle& handle) {
+    {
+        std::lock_guard lock(m_readers_mutex);
+        m_free_readers.push_back(&handle);
+    }
+    m_reader_returned.notify_one();
 }
 
 } // namespace service::db

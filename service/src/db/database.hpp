@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -49,28 +50,43 @@ class Param {
     std::variant<std::monostate, std::int64_t, std::string, Blob> m_value;
 };
 
+// One result row, read by column name (the statement's column or its alias), so that a change to a
+// statement's column list cannot shift what a caller reads.
 class Row {
   public:
     using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+    using Names = std::shared_ptr<const std::vector<std::string>>;
 
-    explicit Row(std::vector<Value> values) : m_values(std::move(values)) {}
+    Row(Names names, std::vector<Value> values) : m_names(std::move(names)), m_values(std::move(values)) {}
 
-    bool is_null(int column) const;
-    std::int64_t integer(int column) const;
-    std::string text(int column) const;
-    std::optional<std::string> optional_text(int column) const;
-    std::optional<std::int64_t> optional_integer(int column) const;
+    bool is_null(std::string_view column) const;
+    std::int64_t integer(std::string_view column) const;
+    std::string text(std::string_view column) const;
+    std::optional<std::string> optional_text(std::string_view column) const;
+    std::optional<std::int64_t> optional_integer(std::string_view column) const;
 
   private:
+    // Throws std::out_of_range for a name the statement does not have: a fault in the calling code.
+    const Value& value(std::string_view column) const;
+
+    Names m_names;
     std::vector<Value> m_values;
 };
 
 using Rows = std::vector<Row>;
 
-// The open database, used by one caller at a time: `Database::lock` hands out a Connection that holds the
-// lock.
+struct Handle;
+class Database;
+
+// One caller's use of the database: either the one writing connection, held exclusively, or a reading
+// connection from the pool (see ReadOnlyScope). Statements are prepared once per connection and cached.
 class Connection {
   public:
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&&) = delete;
+    Connection(const Connection&) = delete;
+
     std::expected<Rows, std::string> query(std::string_view sql, std::initializer_list<Param> params = {});
     std::expected<std::optional<Row>, std::string> query_one(std::string_view sql,
                                                              std::initializer_list<Param> params = {});
@@ -82,34 +98,53 @@ class Connection {
 
   private:
     friend class Database;
-    Connection(sqlite3* handle, std::unordered_map<std::string, sqlite3_stmt*>& cache,
-               std::unique_lock<std::mutex> lock)
-        : m_handle(handle), m_cache(cache), m_lock(std::move(lock)) {}
+    Connection(Database& database, Handle& handle, std::unique_lock<std::mutex> writer_lock)
+        : m_database(&database), m_handle(&handle), m_writer_lock(std::move(writer_lock)) {}
 
+    bool is_reader() const { return !m_writer_lock.owns_lock(); }
+    // Gives the reading connection back and holds the writer from here on.
+    void move_to_writer();
     std::expected<sqlite3_stmt*, std::string> prepare(std::string_view sql,
                                                       std::initializer_list<Param> params);
     std::expected<Rows, std::string> run(std::string_view sql, std::initializer_list<Param> params);
 
-    sqlite3* m_handle;
-    std::unordered_map<std::string, sqlite3_stmt*>& m_cache;
-    std::unique_lock<std::mutex> m_lock;
+    Database* m_database;
+    Handle* m_handle;
+    std::unique_lock<std::mutex> m_writer_lock; // owned while m_handle is the writer
+};
+
+// While one is alive on a thread, `Database::lock` on that thread hands out a reading connection: WAL lets it
+// read the last committed state without waiting for the writer. A statement that writes moves the connection
+// to the writer, so code that writes where only reading was expected still works.
+class ReadOnlyScope {
+  public:
+    ReadOnlyScope();
+    ~ReadOnlyScope();
+    ReadOnlyScope(const ReadOnlyScope&) = delete;
+    ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+  private:
+    bool m_previous;
 };
 
 class Database {
   public:
-    // Opens or creates the file (and its folder), switches on WAL and foreign keys, and brings the schema up
-    // to date.
-    static std::expected<std::unique_ptr<Database>, std::string> open(const std::filesystem::path& path);
+    // Opens or creates the file (and its folder), switches on WAL and foreign keys, brings the schema up to
+    // date, and opens `readers` reading connections beside the writer.
+    static std::expected<std::unique_ptr<Database>, std::string> open(const std::filesystem::path& path,
+                                                                      std::size_t readers = 4);
+    // Closes the readers, then the writer, which folds the write-ahead log back into the file.
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The writer, held until the Connection ends; inside a ReadOnlyScope a reader.
     Connection lock();
 
-    // Runs `work` inside one transaction: committed when it returns a value, rolled back when it returns an
-    // error.
+    // Runs `work` inside one transaction on the writer: committed when it returns a value, rolled back when
+    // it returns an error.
     template <class F> auto transaction(F&& work) -> decltype(work(std::declval<Connection&>())) {
-        Connection connection = lock();
+        Connection connection = writer();
         if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun)
             return std::unexpected(begun.error());
         auto result = work(connection);
@@ -125,11 +160,19 @@ class Database {
     }
 
   private:
-    explicit Database(sqlite3* handle) : m_handle(handle) {}
+    friend class Connection;
+    Database();
 
-    sqlite3* m_handle;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    Connection writer();
+    Handle& lease_reader();
+    void return_reader(Handle& handle);
+
+    std::unique_ptr<Handle> m_writer;
+    std::mutex m_writer_mutex;
+    std::vector<std::unique_ptr<Handle>> m_readers;
+    std::vector<Handle*> m_free_readers;
+    std::mutex m_readers_mutex;
+    std::condition_variable m_reader_returned;
 };
 
 } // namespace service::db

@@ -192,7 +192,7 @@ std::expected<void, std::string> migrate(Connection& connection) {
     auto version_row = connection.query_one("PRAGMA user_version");
     if (!version_row)
         return std::unexpected(version_row.error());
-    std::int64_t version = *version_row ? (*version_row)->integer(0) : 0;
+    std::int64_t version = *version_row ? (*version_row)->integer("user_version") : 0;
     if (version > static_cast<std::int64_t>(k_steps.size()))
         return std::unexpected("database schema version " + std::to_string(version) +
                                " is newer than this service knows");

@@ -1,6 +1,7 @@
 #include "feedback/routes.hpp"
 
 #include "dates/iso8601.hpp"
+#include "feedback/store.hpp"
 #include "http/json_body.hpp"
 #include "logging/log.hpp"
 
@@ -30,10 +31,8 @@ Outcome submit_call(Context& context, const Request& request) {
         platform_text = platform.value;
     std::int64_t now = context.now();
     auto conn = context.db.lock();
-    TRY(conn.execute(
-        "INSERT INTO feedback(user_id, content, contact, platform, created_at) VALUES (?, ?, ?, ?, ?)",
-        {request.user_id, http::trim(content.value), contact_text, platform_text, now}));
-    std::int64_t id = conn.last_insert_rowid();
+    std::int64_t id = TRY(
+        insert_feedback(conn, request.user_id, http::trim(content.value), contact_text, platform_text, now));
     logging::info("feedback " + std::to_string(id) + " from account " + std::to_string(request.user_id));
     return http::json_reply(201, nlohmann::json{{"id", id}, {"createdAt", dates::format_instant(now)}});
 }

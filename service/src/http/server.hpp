@@ -1,9 +1,12 @@
 #pragma once
 
-#include "http/router.hpp"
+#include "http/message.hpp"
+
+#include <tallyway/http/server.h>
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,25 +15,30 @@ namespace service::http {
 // Request bodies larger than this are refused before they reach a handler (avatar pictures are the largest).
 inline constexpr std::size_t k_max_request_body = 6 * 1024 * 1024;
 
-// The HTTP layer: turns library requests into Requests for the router, answers CORS preflights and adds the
-// CORS headers for allowed origins.
+// Answers one request; runs on a worker thread, so it may block.
+using Dispatch = std::function<Reply(Request&)>;
+
+// The HTTP layer: turns requests of the shared HTTP server into Requests for the router, answers CORS
+// preflights and adds the CORS headers for allowed origins.
 class Server {
   public:
-    explicit Server(const Router& router);
+    Server(Dispatch dispatch, tallyway::http::Limits limits, std::size_t workers);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     // Binds the listening socket; port 0 picks a free port. Answers the bound port.
     std::expected<int, std::string> bind(const std::string& host, int port);
-    // Serves until stop() is called; answers false when serving failed.
-    bool run();
+    // Serves until stop() has let the requests in flight finish.
+    void run();
     // Safe to call from any thread, also before run() has started.
     void stop();
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    Dispatch m_dispatch;
+    tallyway::http::Limits m_limits;
+    std::size_t m_workers;
+    std::unique_ptr<tallyway::http::Server> m_server;
 };
 
 } // namespace service::http

@@ -1,9 +1,11 @@
 #include "leaderboards/demo_peers.hpp"
 
-#include "crypto/secrets.hpp"
+#include "auth/store.hpp"
 #include "http/api_error.hpp"
+#include "leaderboards/store.hpp"
 #include "leaderboards/week.hpp"
-#include "tasks/task_store.hpp"
+#include "pomodoro/store.hpp"
+#include "tasks/store.hpp"
 
 #include <algorithm>
 #include <array>
@@ -38,33 +40,21 @@ std::expected<void, std::string> seed_demo_peers(db::Connection& conn, std::int6
     auto point = [&](int part, int parts) { return start + span * part / parts; };
 
     for (const Peer& peer : k_peers) {
-        auto row = TRY(conn.query_one("SELECT id FROM users WHERE email = ?", {peer.email}));
+        auto existing = TRY(auth::find_user_by_email(conn, peer.email));
         std::int64_t user_id = 0;
-        if (row) {
-            user_id = row->integer(0);
-        } else {
-            TRY(conn.execute(
-                "INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, NULL, ?, ?)",
-                {peer.email, now, now}));
-            user_id = conn.last_insert_rowid();
-        }
-        auto active =
-            TRY(conn.query_one("SELECT (SELECT COUNT(*) FROM pomodoro_sessions WHERE user_id = ?1 "
-                               "AND started_at >= ?2) + (SELECT COUNT(*) FROM tasks WHERE user_id = ?1 "
-                               "AND completed_at >= ?2)",
-                               {user_id, start}));
-        if (active->integer(0) > 0)
+        if (existing)
+            user_id = existing->id;
+        else
+            user_id = TRY(auth::insert_user(conn, peer.email, std::nullopt, now));
+        if (TRY(active_since(conn, user_id, start)))
             continue;
 
         for (int i = 0; i < peer.sessions_started; ++i) {
             std::int64_t started = point(i + 1, peer.sessions_started + 1);
             bool completed = i < peer.sessions_completed;
             std::int64_t ended = std::min(started + (completed ? k_session_ms : k_session_ms / 5), now);
-            TRY(conn.execute(
-                "INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, "
-                "started_at, ended_at, actual_duration_sec) VALUES (?, ?, NULL, 1500, ?, ?, ?, ?)",
-                {crypto::random_id(), user_id, completed ? "completed" : "abandoned", started, ended,
-                 (ended - started) / 1000}));
+            TRY(pomodoro::insert_finished_session(conn, user_id, completed ? "completed" : "abandoned",
+                                                  started, ended));
         }
         for (int i = 0; i < peer.tasks; ++i) {
             tasks::NewTask input;

@@ -2,8 +2,8 @@
 
 #include "auth/users.hpp"
 #include "leaderboards/display_name.hpp"
+#include "leaderboards/store.hpp"
 #include "leaderboards/weekly_narrative.hpp"
-#include "leaderboards/weekly_stats.hpp"
 
 #include <nlohmann/json.hpp>
 

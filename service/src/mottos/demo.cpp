@@ -2,7 +2,7 @@
 
 #include "crypto/secrets.hpp"
 #include "http/api_error.hpp"
-#include "mottos/mottos.hpp"
+#include "mottos/store.hpp"
 
 namespace service::mottos {
 

@@ -2,6 +2,7 @@
 
 #include "dates/iso8601.hpp"
 #include "http/json_body.hpp"
+#include "nav_prefs/store.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -31,17 +32,16 @@ nlohmann::json parse_list(const std::string& text) {
 
 Outcome get_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
-    auto row = TRY(conn.query_one(
-        "SELECT nav_order, hidden_keys, updated_at FROM nav_prefs WHERE user_id = ?", {request.user_id}));
-    if (!row)
+    auto prefs = TRY(find_prefs(conn, request.user_id));
+    if (!prefs)
         return http::json_reply(200, nlohmann::json{{"navOrder", nullptr},
                                                     {"hiddenKeys", nlohmann::json::array()},
                                                     {"updatedAt", nullptr}});
     return http::json_reply(
         200, nlohmann::json{
-                 {"navOrder", row->is_null(0) ? nlohmann::json(nullptr) : parse_list(row->text(0))},
-                 {"hiddenKeys", parse_list(row->text(1))},
-                 {"updatedAt", dates::format_instant(row->integer(2))},
+                 {"navOrder", prefs->nav_order ? parse_list(*prefs->nav_order) : nlohmann::json(nullptr)},
+                 {"hiddenKeys", parse_list(prefs->hidden_keys)},
+                 {"updatedAt", dates::format_instant(prefs->updated_at)},
              });
 }
 
@@ -56,25 +56,19 @@ Outcome put_call(Context& context, const Request& request) {
             reader.fail("侧边栏设置格式不正确");
     }
     TRY(reader.result());
-    std::optional<std::string> order_text;
+    NavPrefs prefs{std::nullopt, nlohmann::json(hidden.value).dump(), context.now()};
     if (order.has_value())
-        order_text = nlohmann::json(order.value).dump();
-    std::string hidden_text = nlohmann::json(hidden.value).dump();
-    std::int64_t now = context.now();
+        prefs.nav_order = nlohmann::json(order.value).dump();
     {
         auto conn = context.db.lock();
-        TRY(conn.execute(
-            "INSERT INTO nav_prefs(user_id, nav_order, hidden_keys, updated_at) VALUES (?, ?, ?, ?) "
-            "ON CONFLICT(user_id) DO UPDATE SET nav_order = excluded.nav_order, "
-            "hidden_keys = excluded.hidden_keys, updated_at = excluded.updated_at",
-            {request.user_id, order_text, hidden_text, now}));
+        TRY(save_prefs(conn, request.user_id, prefs));
     }
     return get_call(context, request);
 }
 
 Outcome delete_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
-    TRY(conn.execute("DELETE FROM nav_prefs WHERE user_id = ?", {request.user_id}));
+    TRY(delete_prefs(conn, request.user_id));
     return http::no_content();
 }
 

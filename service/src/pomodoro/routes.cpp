@@ -1,10 +1,11 @@
 #include "pomodoro/routes.hpp"
 
-#include "crypto/secrets.hpp"
 #include "dates/civil.hpp"
 #include "dates/iso8601.hpp"
 #include "dates/local_zone.hpp"
 #include "http/json_body.hpp"
+#include "pomodoro/store.hpp"
+#include "tasks/store.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,22 +20,19 @@ using http::Request;
 
 constexpr std::int64_t k_max_duration_sec = 24 * 3600;
 
-constexpr const char* k_select = "SELECT id, started_at, planned_duration_sec, task_id, status, ended_at, "
-                                 "actual_duration_sec FROM pomodoro_sessions WHERE user_id = ? ";
-
-nlohmann::json session_json(const db::Row& row) {
-    auto optional_integer = [&](int column) {
-        return row.is_null(column) ? nlohmann::json(nullptr) : nlohmann::json(row.integer(column));
+nlohmann::json session_json(const Session& session) {
+    auto optional_integer = [](const std::optional<std::int64_t>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
     };
     return nlohmann::json{
-        {"id", row.text(0)},
-        {"startedAt", dates::format_instant(row.integer(1))},
-        {"plannedDurationSec", row.integer(2)},
-        {"taskId", row.is_null(3) ? nlohmann::json(nullptr) : nlohmann::json(row.text(3))},
-        {"status", row.text(4)},
-        {"endedAt",
-         row.is_null(5) ? nlohmann::json(nullptr) : nlohmann::json(dates::format_instant(row.integer(5)))},
-        {"actualDurationSec", optional_integer(6)},
+        {"id", session.id},
+        {"startedAt", dates::format_instant(session.started_at)},
+        {"plannedDurationSec", session.planned_duration_sec},
+        {"taskId", session.task_id ? nlohmann::json(*session.task_id) : nlohmann::json(nullptr)},
+        {"status", session.status},
+        {"endedAt", session.ended_at ? nlohmann::json(dates::format_instant(*session.ended_at))
+                                     : nlohmann::json(nullptr)},
+        {"actualDurationSec", optional_integer(session.actual_duration_sec)},
     };
 }
 
@@ -49,31 +47,25 @@ Outcome start_call(Context& context, const Request& request) {
     TRY(reader.result());
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        if (TRY(conn.query_one(std::string(k_select) + "AND status = 'running'", {request.user_id})))
+        if (TRY(running_session(conn, request.user_id)))
             return std::unexpected(ApiError(409, "已有进行中的番茄钟"));
         std::optional<std::string> linked;
         if (task_id.has_value()) {
-            if (!TRY(conn.query_one("SELECT 1 FROM tasks WHERE user_id = ? AND id = ?",
-                                    {request.user_id, task_id.value})))
+            if (!TRY(tasks::has_task(conn, request.user_id, task_id.value)))
                 return std::unexpected(ApiError(400, "关联的任务不存在"));
             linked = task_id.value;
         }
-        std::string id = crypto::random_id();
-        TRY(conn.execute(
-            "INSERT INTO pomodoro_sessions(id, user_id, task_id, planned_duration_sec, status, started_at) "
-            "VALUES (?, ?, ?, ?, 'running', ?)",
-            {id, request.user_id, linked, planned.value, now}));
-        auto row = TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, id}));
-        return http::json_reply(201, session_json(*row));
+        auto session = TRY(start_session(conn, request.user_id, linked, planned.value, now));
+        return http::json_reply(201, session_json(session));
     });
 }
 
 Outcome running_call(Context& context, const Request& request) {
     auto conn = context.db.lock();
-    auto row = TRY(conn.query_one(std::string(k_select) + "AND status = 'running'", {request.user_id}));
-    if (!row)
+    auto session = TRY(running_session(conn, request.user_id));
+    if (!session)
         return http::no_content();
-    return http::json_reply(200, session_json(*row));
+    return http::json_reply(200, session_json(*session));
 }
 
 Outcome finish_call(Context& context, const Request& request) {
@@ -88,18 +80,14 @@ Outcome finish_call(Context& context, const Request& request) {
     TRY(reader.result());
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto session =
-            TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, request.param(0)}));
+        auto session = TRY(find_session(conn, request.user_id, request.param(0)));
         if (!session)
             return std::unexpected(ApiError(404, "番茄钟不存在"));
-        if (session->text(4) != "running")
+        if (session->status != "running")
             return std::unexpected(ApiError(409, "番茄钟已结束"));
-        TRY(conn.execute("UPDATE pomodoro_sessions SET status = ?, ended_at = ?, actual_duration_sec = ? "
-                         "WHERE user_id = ? AND id = ?",
-                         {status.value, now, actual.value, request.user_id, request.param(0)}));
-        auto row =
-            TRY(conn.query_one(std::string(k_select) + "AND id = ?", {request.user_id, request.param(0)}));
-        return http::json_reply(200, session_json(*row));
+        auto finished =
+            TRY(finish_session(conn, request.user_id, session->id, status.value, actual.value, now));
+        return http::json_reply(200, session_json(finished));
     });
 }
 
@@ -117,15 +105,11 @@ Outcome today_call(Context& context, const Request& request) {
     std::int64_t start = dates::local_day_start(day, offset);
     std::int64_t end = dates::local_day_start(day + 1, offset);
     auto conn = context.db.lock();
-    auto row = TRY(
-        conn.query_one("SELECT COUNT(*), COALESCE(SUM(status = 'completed'), 0), "
-                       "COALESCE(SUM(CASE WHEN status = 'completed' THEN actual_duration_sec ELSE 0 END), 0) "
-                       "FROM pomodoro_sessions WHERE user_id = ? AND started_at >= ? AND started_at < ?",
-                       {request.user_id, start, end}));
+    auto figures = TRY(day_figures(conn, request.user_id, start, end));
     return http::json_reply(200, nlohmann::json{
-                                     {"started", row->integer(0)},
-                                     {"completed", row->integer(1)},
-                                     {"focusMinutes", row->integer(2) / 60},
+                                     {"started", figures.started},
+                                     {"completed", figures.completed},
+                                     {"focusMinutes", figures.focus_seconds / 60},
                                  });
 }
 

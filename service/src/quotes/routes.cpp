@@ -3,9 +3,10 @@
 #include "dates/civil.hpp"
 #include "http/json_body.hpp"
 #include "http/query.hpp"
-#include "mottos/mottos.hpp"
+#include "mottos/store.hpp"
 #include "quotes/daily_choice.hpp"
 #include "quotes/library.hpp"
+#include "quotes/store.hpp"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -70,16 +71,12 @@ std::expected<std::optional<json>, std::string> motto_of_the_day(db::Connection&
     auto list = TRY(mottos::list_mottos(conn, user_id));
     if (list.empty())
         return std::optional<json>{};
-    auto today = TRY(conn.query_one("SELECT motto_id FROM quote_acks WHERE user_id = ? AND local_date = ?",
-                                    {user_id, local_date}));
-    auto before = TRY(conn.query_one("SELECT motto_id FROM quote_acks WHERE user_id = ? AND local_date < ? "
-                                     "AND motto_id IS NOT NULL ORDER BY local_date DESC LIMIT 1",
-                                     {user_id, local_date}));
+    auto today = TRY(ack_on(conn, user_id, local_date));
+    auto before = TRY(motto_acked_before(conn, user_id, local_date));
     std::vector<std::string> ids;
     for (const auto& motto : list)
         ids.push_back(motto.id);
-    std::size_t index = motto_index_for_day(ids, today ? today->optional_text(0) : std::nullopt,
-                                            before ? before->optional_text(0) : std::nullopt);
+    std::size_t index = motto_index_for_day(ids, today ? today->motto_id : std::nullopt, before);
     return std::optional<json>(motto_quote_json(list[index]));
 }
 
@@ -146,15 +143,11 @@ Outcome ack_call(Context& context, const Request& request) {
 
     auto conn = context.db.lock();
     if (motto_id) {
-        auto owned = TRY(conn.query_one("SELECT 1 FROM mottos WHERE id = ? AND user_id = ?",
-                                        {*motto_id, request.user_id}));
-        if (!owned)
+        if (!TRY(mottos::find_motto(conn, request.user_id, *motto_id)))
             return std::unexpected(ApiError(404, "座右铭不存在"));
     }
     // One acknowledgement a day; the first one stands, so the motto turn of the day cannot be moved on twice.
-    TRY(conn.execute("INSERT INTO quote_acks(user_id, local_date, quote_id, motto_id, created_at) "
-                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT(user_id, local_date) DO NOTHING",
-                     {request.user_id, dates::format_ymd(*date), quote_id, motto_id, context.now()}));
+    TRY(insert_ack(conn, request.user_id, dates::format_ymd(*date), quote_id, motto_id, context.now()));
     return http::no_content();
 }
 

@@ -3,6 +3,7 @@
 #include "dates/iso8601.hpp"
 #include "reports/narrative.hpp"
 #include "reports/periods.hpp"
+#include "reports/store.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -33,31 +34,6 @@ std::expected<Query, ApiError> read_query(const Context& context, const Request&
         return std::unexpected(ApiError(400, period.error()));
     std::string anchor_text = anchor ? *anchor : dates::format_ymd(dates::civil_from_days(period->end - 1));
     return Query{*granularity, *period, anchor_text};
-}
-
-// A task counts in the period of its due date, or without one in the period of its creation.
-std::expected<Figures, std::string> figures_for(db::Connection& conn, std::int64_t user_id,
-                                                const Period& period) {
-    const std::int64_t start = period.start * dates::k_day_ms;
-    const std::int64_t end = period.end * dates::k_day_ms;
-    constexpr std::string_view in_period = "user_id = ?1 AND ((due_at >= ?2 AND due_at < ?3) OR (due_at IS "
-                                           "NULL AND created_at >= ?2 AND created_at < ?3))";
-    auto counts =
-        TRY(conn.query_one("SELECT COUNT(*), COALESCE(SUM(completed = 1), 0), "
-                           "COALESCE(SUM(completed = 1 AND completed_at > due_at), 0) FROM tasks WHERE " +
-                               std::string(in_period),
-                           {user_id, start, end}));
-    Figures figures{counts->integer(0), counts->integer(1), counts->integer(2), std::nullopt, 0};
-    auto top =
-        TRY(conn.query_one("SELECT category, COUNT(*) AS n FROM tasks WHERE " + std::string(in_period) +
-                               " AND category IS NOT NULL AND category <> '' GROUP BY category "
-                               "ORDER BY n DESC, category LIMIT 1",
-                           {user_id, start, end}));
-    if (top) {
-        figures.top_category = top->text(0);
-        figures.top_category_count = top->integer(1);
-    }
-    return figures;
 }
 
 Outcome summary_call(Context& context, const Request& request) {

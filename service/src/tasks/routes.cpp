@@ -3,7 +3,7 @@
 #include "dates/iso8601.hpp"
 #include "dates/local_zone.hpp"
 #include "http/json_body.hpp"
-#include "tasks/task_store.hpp"
+#include "tasks/store.hpp"
 
 #include <nlohmann/json.hpp>
 

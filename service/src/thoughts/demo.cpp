@@ -2,8 +2,7 @@
 
 #include "dates/civil.hpp"
 #include "http/api_error.hpp"
-#include "thoughts/tags.hpp"
-#include "thoughts/thought_store.hpp"
+#include "thoughts/store.hpp"
 
 #include <vector>
 
@@ -53,13 +52,13 @@ std::expected<void, std::string> seed_demo_thoughts(db::Connection& conn, std::i
                                    ? now - 3'600'000
                                    : dates::local_day_start(today - sample.days_ago, offset_minutes) +
                                          static_cast<std::int64_t>(sample.minute_of_day) * 60'000;
-        TRY(insert_thought(conn, user_id, sample.html, sample.tags, std::min(created, now)));
+        TRY(insert_thought(conn, user_id, derive_body(sample.html), sample.tags, std::min(created, now)));
     }
     // One archived thought, so the archive is not empty.
     std::string old =
-        TRY(insert_thought(conn, user_id, "<p>旧的计划清单，已经全部完成。</p>", {},
+        TRY(insert_thought(conn, user_id, derive_body("<p>旧的计划清单，已经全部完成。</p>"), {},
                            dates::local_day_start(today - 40, offset_minutes) + 10 * 3'600'000));
-    TRY(conn.execute("UPDATE thoughts SET archived = 1 WHERE id = ? AND user_id = ?", {old, user_id}));
+    TRY(set_archived(conn, user_id, old, true));
     return {};
 }
 

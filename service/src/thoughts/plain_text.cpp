@@ -1,8 +1,10 @@
 #include "thoughts/plain_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace service::thoughts {
@@ -180,6 +182,21 @@ std::string tidy_lines(const std::string& text) {
     return first == std::string::npos ? std::string() : out.substr(first);
 }
 
+// The text up to `max_chars` code points, never cut inside one.
+std::string cut_after_chars(std::string text, std::size_t max_chars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (chars == max_chars) {
+            text.resize(i);
+            break;
+        }
+        ++chars;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string plain_text_from_html(std::string_view html) {
@@ -190,8 +207,10 @@ std::string plain_text_from_html(std::string_view html) {
         if (!at_line_start())
             out += '\n';
     };
+    // A code point costs at most 4 bytes: past this size the text is cut below anyway, so reading stops.
+    const std::size_t byte_budget = k_max_plain_chars * 4;
     std::size_t i = 0;
-    while (i < html.size()) {
+    while (i < html.size() && out.size() <= byte_budget) {
         char c = html[i];
         if (c == '<') {
             if (html.substr(i, 4) == "<!--") {
@@ -227,7 +246,7 @@ std::string plain_text_from_html(std::string_view html) {
             } else if (name == "li") {
                 new_line();
                 if (!tag->closing) {
-                    std::size_t depth = lists.empty() ? 1 : lists.size();
+                    std::size_t depth = std::min(lists.empty() ? 1 : lists.size(), k_max_list_indent);
                     out.append((depth - 1) * 2, ' ');
                     if (!lists.empty() && lists.back().ordered)
                         out += std::to_string(lists.back().next_number++) + ". ";
@@ -262,7 +281,7 @@ std::string plain_text_from_html(std::string_view html) {
         out += c;
         ++i;
     }
-    return tidy_lines(out);
+    return cut_after_chars(tidy_lines(out), k_max_plain_chars);
 }
 
 std::string excerpt_from_plain(std::string_view plain, std::size_t max_chars) {
@@ -290,6 +309,13 @@ std::string excerpt_from_plain(std::string_view plain, std::size_t max_chars) {
         ++chars;
     }
     return flat;
+}
+
+DerivedBody derive_body(std::string html) {
+    DerivedBody body{std::move(html), {}, {}};
+    body.plain = plain_text_from_html(body.html);
+    body.excerpt = excerpt_from_plain(body.plain);
+    return body;
 }
 
 } // namespace service::thoughts

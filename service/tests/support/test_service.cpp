@@ -1,13 +1,21 @@
 #include "support/test_service.hpp"
 
-#include <httplib.h>
+#include <tallyway/http/client.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace service::testing {
+
+bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tallyway-service-test-XXXXXX").string();
@@ -31,6 +39,7 @@ TestService::TestService(Setup setup) {
     options.desktop_dir = setup.desktop_dir;
     options.dev_email_code = setup.dev_email_code;
     options.access_token_ttl_sec = setup.access_token_ttl_sec;
+    options.http_limits = setup.http_limits;
     auto opened = setup.clock ? app::Service::open(options, *setup.clock) : app::Service::open(options);
     if (!opened)
         throw std::runtime_error("service did not open: " + opened.error());
@@ -47,28 +56,32 @@ TestService::~TestService() {
     m_thread.join();
 }
 
-namespace {
-
-Response convert(const httplib::Result& result) {
+Response TestService::request(const std::string& method, const std::string& path,
+                              const std::map<std::string, std::string>& headers, const std::string& body) {
+    tallyway::http::Request request{.method = method, .target = path, .headers = {}, .body = body};
+    for (const auto& [name, value] : headers)
+        request.headers.emplace_back(name, value);
+    tallyway::http::Client client("127.0.0.1", static_cast<std::uint16_t>(m_port));
+    auto answer = client.send(request);
+    if (!answer)
+        throw std::runtime_error("request failed: " + answer.error());
     Response response;
-    if (!result)
-        throw std::runtime_error("request failed: " + httplib::to_string(result.error()));
-    response.status = result->status;
-    response.body = result->body;
-    for (const auto& [name, value] : result->headers)
-        response.headers[name] = value;
-    response.json = nlohmann::json::parse(result->body, nullptr, false);
+    response.status = answer->status;
+    response.body = answer->body;
+    for (const auto& [name, value] : answer->headers)
+        response.headers.emplace(name, value);
+    response.json = nlohmann::json::parse(answer->body, nullptr, false);
     if (response.json.is_discarded())
         response.json = nullptr;
     return response;
 }
 
-httplib::Headers make_headers(const std::string& token, const std::map<std::string, std::string>& extra) {
-    httplib::Headers headers;
+namespace {
+
+std::map<std::string, std::string> with_token(const std::string& token,
+                                              std::map<std::string, std::string> headers) {
     if (!token.empty())
         headers.emplace("Authorization", "Bearer " + token);
-    for (const auto& [name, value] : extra)
-        headers.emplace(name, value);
     return headers;
 }
 
@@ -76,40 +89,24 @@ httplib::Headers make_headers(const std::string& token, const std::map<std::stri
 
 Response TestService::get(const std::string& path, const std::string& token,
                           const std::map<std::string, std::string>& headers) {
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_tcp_nodelay(true);
-    return convert(client.Get(path, make_headers(token, headers)));
+    return request("GET", path, with_token(token, headers));
 }
 
 Response TestService::send(const std::string& method, const std::string& path,
                            const std::optional<nlohmann::json>& body, const std::string& token,
                            const std::map<std::string, std::string>& headers) {
-    std::string text = body ? body->dump() : std::string();
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_tcp_nodelay(true);
-    httplib::Request request;
-    request.method = method;
-    request.path = path;
-    request.headers = make_headers(token, headers);
-    if (body) {
-        request.body = text;
-        request.set_header("Content-Type", "application/json");
-    }
-    return convert(client.send(request));
+    auto all = with_token(token, headers);
+    if (body)
+        all.emplace("Content-Type", "application/json");
+    return request(method, path, all, body ? body->dump() : std::string());
 }
 
 Response TestService::send_raw(const std::string& method, const std::string& path, const std::string& body,
                                const std::string& content_type, const std::string& token) {
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_tcp_nodelay(true);
-    httplib::Request request;
-    request.method = method;
-    request.path = path;
-    request.headers = make_headers(token, {});
-    request.body = body;
+    auto all = with_token(token, {});
     if (!content_type.empty())
-        request.set_header("Content-Type", content_type);
-    return convert(client.send(request));
+        all.emplace("Content-Type", content_type);
+    return request(method, path, all, body);
 }
 
 Account register_account(TestService& service, const std::string& email, const std::string& password) {

@@ -43,11 +43,16 @@ class ManualClock {
     std::shared_ptr<std::atomic<std::int64_t>> m_now;
 };
 
+// Header names compare without regard to case, as in HTTP.
+struct HeaderNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
 struct Response {
     int status = 0;
     nlohmann::json json; // null when the body is empty or not JSON
     std::string body;
-    std::map<std::string, std::string> headers;
+    std::map<std::string, std::string, HeaderNameLess> headers;
 
     std::string error() const {
         return json.is_object() && json.contains("error") ? json["error"].get<std::string>() : "";
@@ -65,6 +70,7 @@ class TestService {
         std::optional<Clock> clock = {};
         std::int64_t access_token_ttl_sec = 3600;
         std::optional<std::string> dev_email_code = std::string(k_test_code);
+        tallyway::http::Limits http_limits = {};
     };
 
     TestService() : TestService(Setup{}) {}
@@ -76,6 +82,9 @@ class TestService {
     Response send(const std::string& method, const std::string& path,
                   const std::optional<nlohmann::json>& body, const std::string& token = {},
                   const std::map<std::string, std::string>& headers = {});
+    // Any method, headers as given; the body is sent as it stands.
+    Response request(const std::string& method, const std::string& path,
+                     const std::map<std::string, std::string>& headers, const std::string& body = {});
     // Sends a body as given (for malformed input), with the given content type.
     Response send_raw(const std::string& method, const std::string& path, const std::string& body,
                       const std::string& content_type, const std::string& token = {});

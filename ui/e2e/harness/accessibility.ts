@@ -5,6 +5,7 @@ import { createRequire } from 'node:module';
 import { theme } from 'antd';
 import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
+import { LEADERBOARD_MY_ROW, SCORE_COLORS } from '../../src/lib/app/rules/leaderboardScoring';
 import { appPalette } from '../../src/lib/app/ui/appPalette';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -43,10 +44,21 @@ const PALETTE_CONTRAST_PAIRS: ReadonlySet<string> = new Set(
       [appPalette.surfaceCard, shade],
       [shade, appPalette.surfaceCard],
     ]),
+    // the weekly scores' colours, on cards and on the user's own leaderboard row
+    ...Object.values(SCORE_COLORS).flatMap((colour) => [
+      [colour, appPalette.surfaceCard],
+      [colour, LEADERBOARD_MY_ROW],
+    ]),
     // secondary text on every surface
     [appPalette.textSecondary, appPalette.surfaceCard],
     [appPalette.textSecondary, appPalette.surfaceList],
     [appPalette.textSecondary, appPalette.surfaceChat],
+    // the calendar's day cells: today's number, holiday marks and lunar days, plain, hovered and selected
+    ...[appPalette.todayRed, appPalette.festivalOrange, appPalette.textSecondary].flatMap((text) => [
+      [text, appPalette.surfaceCard],
+      [text, appPalette.surfaceList],
+      [text, over(appPalette.brandMuted, appPalette.surfaceCard)],
+    ]),
   ].map(([fg, bg]) => `${fg.toLowerCase()} on ${bg.toLowerCase()}`),
 );
 

@@ -1,5 +1,5 @@
 // What a user does on the credential screens, and what a test reads back, in the real browser.
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { DEV_EMAIL_CODE } from './paths';
 
@@ -13,8 +13,18 @@ export function uniqueEmail(tag: string): string {
 
 export const PASSWORD = 'correct horse 8';
 
-export async function registerThroughUi(page: Page, appOrigin: string, email: string): Promise<void> {
+/**
+ * Registers a new account and waits for the tasks screen. The once-a-day quote prompt is switched off first
+ * (it would cover the screen the test goes on to drive) unless the test asks for it.
+ */
+export async function registerThroughUi(
+  page: Page,
+  appOrigin: string,
+  email: string,
+  { dailyQuotePrompt = false } = {},
+): Promise<void> {
   await page.goto(`${appOrigin}/app/register/`);
+  if (!dailyQuotePrompt) await page.evaluate(() => localStorage.setItem('prefs:dailyQuoteEnabled', '0'));
   await page.getByLabel('邮箱').fill(email);
   await page.getByRole('button', { name: '获取验证码', exact: true }).click();
   // by its text: while the button's loading icon fades out, its accessible name still carries "loading"
@@ -51,4 +61,28 @@ export async function callServiceAs(page: Page, serviceOrigin: string, method: s
   });
   expect(response.status, `${method} ${path}`).toBeLessThan(300);
   return response.status === 204 ? null : response.json();
+}
+
+/** Today's local date in the page, as the app writes it into its storage keys. */
+export function pageLocalDate(page: Page): Promise<string> {
+  return page.evaluate(() => {
+    const now = new Date();
+    const pad = (n: number) => String(n).padStart(2, '0');
+    return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  });
+}
+
+/** A dialog by its title. */
+export const dialogTitled = (page: Page, title: string) =>
+  page.locator('.ant-modal', { has: page.locator('.ant-modal-title', { hasText: title }) });
+
+/** Drags by the pointer, past the few pixels a drag needs to start, and drops on the target's centre. */
+export async function dragOnto(page: Page, from: Locator, to: Locator): Promise<void> {
+  const a = (await from.boundingBox())!;
+  const b = (await to.boundingBox())!;
+  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2 + 12, { steps: 4 });
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 12 });
+  await page.mouse.up();
 }

@@ -3,7 +3,7 @@ import { Navigate, Route, Routes } from 'react-router';
 import { AppShell } from '../components/app/shell/AppShell';
 import { FullPageSpinner } from '../components/app/FullPageSpinner';
 import AppIndexPage from './page';
-import { APP_ROUTES, type ScreenPath } from './routeTable';
+import { APP_ROUTES, type RedirectState, type ScreenPath } from './routeTable';
 
 // One lazily loaded chunk per screen, so a route pays only for its own screen.
 const SCREENS: Record<ScreenPath, LazyExoticComponent<ComponentType>> = {
@@ -48,7 +48,11 @@ export function AppRoutes() {
         );
       })}
       {APP_ROUTES.filter((r) => r.kind === 'redirect').map((r) => (
-        <Route key={r.path} path={r.path} element={<Navigate replace to={r.redirectTo} />} />
+        <Route
+          key={r.path}
+          path={r.path}
+          element={<Navigate replace to={r.redirectTo} state={{ openDialog: r.openDialog } satisfies RedirectState} />}
+        />
       ))}
       <Route path="*" element={<Navigate replace to="/app/" />} />
     </Routes>

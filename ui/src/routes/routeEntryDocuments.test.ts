@@ -51,6 +51,16 @@ describe('the production build', () => {
     }
   });
 
+  it('keeps the lunar calendar library out of what the first screen loads, in a chunk of its own', () => {
+    const carriesLunar = (file: string) => readFileSync(file, 'utf8').includes('getDayInChinese');
+    const html = readFileSync(path.join(outDir, 'app/tasks/index.html'), 'utf8');
+    const scripts = referencedUrls(html).filter((u) => u.endsWith('.js'));
+    expect(scripts.length).toBeGreaterThan(0);
+    for (const url of scripts) expect(carriesLunar(path.join(outDir, url)), url).toBe(false);
+    const chunks = readdirSync(path.join(outDir, 'assets')).filter((name) => name.endsWith('.js'));
+    expect(chunks.filter((name) => carriesLunar(path.join(outDir, 'assets', name)))).toHaveLength(1);
+  });
+
   it('puts scripts under /assets/ with hashed names and copies the header mark', () => {
     const assets = readdirSync(path.join(outDir, 'assets'));
     expect(assets.length).toBeGreaterThan(1);

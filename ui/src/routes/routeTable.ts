@@ -11,10 +11,20 @@ export type RouteKind =
   /** replaces itself at once with `redirectTo` */
   | 'redirect';
 
+/** A settings dialog of the profile screen that a redirect route opens. */
+export type ProfileDialogName = 'categories' | 'pomodoroSound';
+
+/** The navigation state a redirect hands to its target. */
+export interface RedirectState {
+  openDialog?: ProfileDialogName;
+}
+
 export interface AppRoute {
   readonly path: string;
   readonly kind: RouteKind;
   readonly redirectTo?: string;
+  /** For a redirect: the profile dialog to open on arrival, as a user following the old link expects. */
+  readonly openDialog?: ProfileDialogName;
 }
 
 export const APP_ROUTES = [
@@ -33,9 +43,14 @@ export const APP_ROUTES = [
   { path: '/app/profile/set-password/', kind: 'shell' },
   { path: '/app/login/', kind: 'bare' },
   { path: '/app/register/', kind: 'bare' },
-  { path: '/app/categories/', kind: 'redirect', redirectTo: '/app/profile/' },
-  { path: '/app/profile/categories/', kind: 'redirect', redirectTo: '/app/profile/' },
-  { path: '/app/profile/sound-settings/pomodoro/', kind: 'redirect', redirectTo: '/app/profile/' },
+  { path: '/app/categories/', kind: 'redirect', redirectTo: '/app/profile/', openDialog: 'categories' },
+  { path: '/app/profile/categories/', kind: 'redirect', redirectTo: '/app/profile/', openDialog: 'categories' },
+  {
+    path: '/app/profile/sound-settings/pomodoro/',
+    kind: 'redirect',
+    redirectTo: '/app/profile/',
+    openDialog: 'pomodoroSound',
+  },
 ] as const satisfies readonly AppRoute[];
 
 type RoutesOfKind<K extends RouteKind> = Extract<(typeof APP_ROUTES)[number], { kind: K }>['path'];

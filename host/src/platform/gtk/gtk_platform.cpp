@@ -238,8 +238,12 @@ GtkPlatform::GtkPlatform(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 GtkPlatform::~GtkPlatform() = default;
 
 std::expected<std::unique_ptr<GtkPlatform>, std::string> GtkPlatform::create(const WindowConfig& config) {
+    // The program name becomes the window's class (X11) and app id (Wayland): the desktop entry is matched
+    // by it, and the window takes the entry's icon from the theme.
+    g_set_prgname(config::bundle_identifier);
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected("cannot open a display for GTK");
+    gtk_window_set_default_icon_name(config::bundle_identifier);
     g_main_thread = std::this_thread::get_id();
     auto impl = std::make_unique<Impl>();
     impl->paths = default_paths();

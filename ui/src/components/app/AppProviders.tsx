@@ -13,6 +13,9 @@ import { NavPreferencesProvider } from '../../contexts/app/NavPreferencesProvide
 import { TaskProvider } from '../../contexts/app/TaskProvider';
 import { HostPomodoroTimerProvider } from '../../contexts/app/PomodoroTimerProvider';
 import { CategoryProvider } from '../../contexts/app/CategoryProvider';
+import { MottoProvider } from '../../contexts/app/MottoProvider';
+import { ThoughtProvider } from '../../contexts/app/ThoughtProvider';
+import { AssistantChatProvider } from '../../contexts/app/AssistantChatProvider';
 import { ConfirmDialogHost } from './ConfirmDialogHost';
 import './appGlobal.css';
 
@@ -70,7 +73,13 @@ export function AppProviders({ children }: { children: ReactNode }) {
           <NavPreferencesProvider>
             <TaskProvider>
               <HostPomodoroTimerProvider>
-                <CategoryProvider>{children}</CategoryProvider>
+                <CategoryProvider>
+                  <MottoProvider>
+                    <ThoughtProvider>
+                      <AssistantChatProvider>{children}</AssistantChatProvider>
+                    </ThoughtProvider>
+                  </MottoProvider>
+                </CategoryProvider>
               </HostPomodoroTimerProvider>
             </TaskProvider>
           </NavPreferencesProvider>

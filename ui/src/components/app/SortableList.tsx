@@ -42,10 +42,10 @@ export interface SortableListProps<T> {
   getId: (item: T) => string;
   direction: 'horizontal' | 'vertical';
   /**
-   * Every id in the new order, after a drop that changed it. A rejection puts the list back to `items`;
-   * telling the user is the caller's job.
+   * Every id in the new order, after a drop that changed it, and the move that made it. A rejection puts the
+   * list back to `items`; telling the user is the caller's job.
    */
-  onReorder: (ids: string[]) => Promise<unknown> | void;
+  onReorder: (ids: string[], move: { activeId: string; overId: string }) => Promise<unknown> | void;
   renderItem: (item: T, handle: SortableHandleProps, state: SortableItemState) => ReactNode;
   /** Pointer travel in pixels before a drag starts. */
   activationDistance?: number;
@@ -53,10 +53,19 @@ export interface SortableListProps<T> {
   style?: CSSProperties;
   /** Names the list and its items for screen readers. */
   itemLabel?: (item: T) => string;
+  /** Whether the floating copy glides back into place on drop (default) or just disappears. */
+  animateDrop?: boolean;
+  /**
+   * Which item a drop lands on: the one under the pointer (default; a drop beside the items does nothing) or
+   * the one whose centre is nearest.
+   */
+  dropOn?: 'pointer' | 'nearest';
 }
 
-// The pointer must be over an item for a drop to count; keyboard drags have no pointer and use the nearest.
-const dropTarget: CollisionDetection = (args) => (args.pointerCoordinates ? pointerWithin(args) : closestCenter(args));
+// Under the pointer, the pointer must be over an item for a drop to count; keyboard drags have no pointer and
+// use the nearest.
+const underPointer: CollisionDetection = (args) =>
+  args.pointerCoordinates ? pointerWithin(args) : closestCenter(args);
 
 const KEYBOARD_CODES = { start: ['Space'], cancel: ['Escape'], end: ['Space', 'Enter'] };
 
@@ -70,6 +79,8 @@ export function SortableList<T>({
   className,
   style,
   itemLabel,
+  animateDrop = true,
+  dropOn = 'pointer',
 }: SortableListProps<T>) {
   const [shown, setShown] = useState<{ source: readonly T[]; ids: string[] } | null>(null);
   const [activeId, setActiveId] = useState<string | null>(null);
@@ -103,7 +114,7 @@ export function SortableList<T>({
     const next = moveCategoryIds(ids, String(active.id), String(over.id));
     if (next.every((id, i) => id === ids[i])) return;
     setShown({ source: items, ids: next });
-    const pending = onReorder(next);
+    const pending = onReorder(next, { activeId: String(active.id), overId: String(over.id) });
     if (pending) {
       pending.catch(() => setShown((s) => (s && s.ids === next ? null : s)));
     }
@@ -112,7 +123,7 @@ export function SortableList<T>({
   return (
     <DndContext
       sensors={sensors}
-      collisionDetection={dropTarget}
+      collisionDetection={dropOn === 'pointer' ? underPointer : closestCenter}
       onDragStart={onDragStart}
       onDragEnd={onDragEnd}
       onDragCancel={() => setActiveId(null)}
@@ -133,7 +144,7 @@ export function SortableList<T>({
           ))}
         </div>
       </SortableContext>
-      <DragOverlay>
+      <DragOverlay dropAnimation={animateDrop ? undefined : null}>
         {activeItem !== undefined ? renderItem(activeItem, {}, { dragging: true, overlay: true }) : null}
       </DragOverlay>
     </DndContext>

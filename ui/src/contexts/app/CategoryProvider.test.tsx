@@ -1,11 +1,11 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
-import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { type FakeHandler } from '../../testing/fakeFetch';
 import { category } from '../../testing/taskFixtures';
 import { AuthProvider } from './AuthProvider';
 import { CategoryProvider, useCategories } from './CategoryProvider';
+import { signInFakeService } from '../../testing/signedInService';
 
 const wrapper = ({ children }: { children: ReactNode }) => (
   <AuthProvider>
@@ -17,16 +17,7 @@ const LIST = 'GET /v1/categories';
 const REORDER = 'PUT /v1/categories/reorder';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  return signInFakeService({
     ...handlers,
   });
 }

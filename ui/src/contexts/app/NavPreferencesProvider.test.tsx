@@ -1,11 +1,11 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
 import { ALL_NAV_KEYS, type AppNavKey, type NavPrefsDto } from '../../lib/app/rules/navCatalog';
 import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { AuthProvider } from './AuthProvider';
 import { NavPreferencesProvider, useNavPreferences } from './NavPreferencesProvider';
+import { signInFakeService } from '../../testing/signedInService';
 
 const wrapper = ({ children }: { children: ReactNode }) => (
   <AuthProvider>
@@ -18,16 +18,7 @@ const SAVE = 'PUT /v1/users/me/nav-prefs';
 const RESET = 'DELETE /v1/users/me/nav-prefs';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  return signInFakeService({
     ...handlers,
   });
 }

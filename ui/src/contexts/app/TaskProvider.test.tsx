@@ -1,12 +1,12 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
 import type { TaskDto } from '../../lib/app/rules/taskRecord';
 import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
 import { taskDto } from '../../testing/taskFixtures';
 import { AuthProvider, useAuth } from './AuthProvider';
 import { TaskProvider, useTasks } from './TaskProvider';
+import { signInFakeService } from '../../testing/signedInService';
 
 const wrapper = ({ children }: { children: ReactNode }) => (
   <AuthProvider>
@@ -17,16 +17,7 @@ const wrapper = ({ children }: { children: ReactNode }) => (
 const LIST = 'GET /v1/tasks';
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  return signInFakeService({
     'POST /v1/auth/logout': () => ({ status: 204 }),
     ...handlers,
   });

@@ -1,5 +1,133 @@
-import { RoutePlaceholder } from '../../components/app/RoutePlaceholder';
+// One month of days with their lunar names and holiday marks, a dot on days with open tasks due, and the
+// selected day's open tasks below, with the shared task row, editor and delete flow. New tasks are due on the
+// selected day at 09:00.
+import { LeftOutlined, PlusOutlined, RightOutlined, UnorderedListOutlined } from '@ant-design/icons';
+import { Button } from 'antd';
+import { useCallback, useMemo, useState } from 'react';
+import { Link } from 'react-router';
+import { TaskEditorDialog } from '../../components/app/tasks/TaskEditorDialog';
+import { TaskRow } from '../../components/app/tasks/TaskRow';
+import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
+import { useCategories } from '../../contexts/app/CategoryProvider';
+import { useTasks } from '../../contexts/app/TaskProvider';
+import { addMonths, formatDayHeading, formatMonthTitle, monthStart } from '../../lib/app/rules/monthGrid';
+import type { Task, TaskInput } from '../../lib/app/rules/taskRecord';
+import { localMidnight, openTaskDueDays, openTasksDueOn } from '../../lib/app/rules/taskRules';
+import { MonthGrid } from './MonthGrid';
+import '../../components/app/screenLayout.css';
+import './calendarScreen.css';
+
+const NEW_TASK_HOUR = 9;
+
+interface EditorState {
+  open: boolean;
+  task: Task | null;
+}
 
 export default function CalendarPage() {
-  return <RoutePlaceholder name="calendar" />;
+  const { ready, tasks, addTask, updateTask, toggleComplete } = useTasks();
+  const { categories, categoryColor } = useCategories();
+  const [shownMonth, setShownMonth] = useState(() => monthStart(new Date()));
+  const [selected, setSelected] = useState(() => localMidnight(new Date()));
+  const [editor, setEditor] = useState<EditorState>({ open: false, task: null });
+  const { requestDelete, deleteElements } = useTaskDeleteFlow();
+
+  const dueDays = useMemo(() => openTaskDueDays(tasks), [tasks]);
+  const dayTasks = useMemo(() => openTasksDueOn(tasks, selected), [tasks, selected]);
+  const defaultDue = useMemo(
+    () => new Date(selected.getFullYear(), selected.getMonth(), selected.getDate(), NEW_TASK_HOUR),
+    [selected],
+  );
+
+  const selectDay = useCallback((day: Date) => {
+    setSelected(localMidnight(day));
+    setShownMonth(monthStart(day));
+  }, []);
+  const openNew = useCallback(() => setEditor({ open: true, task: null }), []);
+  const openEdit = useCallback((task: Task) => setEditor({ open: true, task }), []);
+  const closeEditor = useCallback(() => setEditor((e) => ({ ...e, open: false })), []);
+  const onToggle = useCallback((task: Task) => toggleComplete(task.id), [toggleComplete]);
+  const onSave = useCallback(
+    (input: TaskInput, taskId: string | null) => (taskId ? updateTask(taskId, input) : addTask(input)),
+    [addTask, updateTask],
+  );
+
+  return (
+    <div className="screen calendar-screen">
+      {ready ? (
+        <>
+          <header className="calendar-header">
+            <h1 className="screen-title">日历</h1>
+            <div className="calendar-header-actions">
+              <Link className="screen-icon-link" to="/app/tasks/" aria-label="任务" title="任务">
+                <UnorderedListOutlined />
+              </Link>
+              <Button type="primary" size="small" icon={<PlusOutlined />} onClick={openNew}>
+                新建任务
+              </Button>
+            </div>
+          </header>
+          <div className="calendar-card">
+            <div className="calendar-month-bar">
+              <Button
+                type="text"
+                icon={<LeftOutlined />}
+                aria-label="上个月"
+                title="上个月"
+                onClick={() => setShownMonth((m) => addMonths(m, -1))}
+              />
+              <div className="calendar-month-title" aria-live="polite">
+                {formatMonthTitle(shownMonth)}
+              </div>
+              <Button
+                type="text"
+                icon={<RightOutlined />}
+                aria-label="下个月"
+                title="下个月"
+                onClick={() => setShownMonth((m) => addMonths(m, 1))}
+              />
+            </div>
+            <MonthGrid
+              month={shownMonth}
+              selected={selected}
+              today={new Date()}
+              dueDays={dueDays}
+              onSelect={selectDay}
+            />
+          </div>
+          <section className="calendar-day-list" aria-labelledby="calendar-day-heading">
+            <h2 id="calendar-day-heading" className="calendar-day-heading">
+              {formatDayHeading(selected)}
+            </h2>
+            {dayTasks.length === 0 ? (
+              <div className="calendar-day-empty">当天暂无待办</div>
+            ) : (
+              dayTasks.map((task) => (
+                <TaskRow
+                  key={task.id}
+                  task={task}
+                  onToggle={onToggle}
+                  onEdit={openEdit}
+                  onDelete={requestDelete}
+                  showQuadrantBadge={false}
+                />
+              ))
+            )}
+          </section>
+        </>
+      ) : (
+        <div className="calendar-loading">加载中…</div>
+      )}
+      <TaskEditorDialog
+        open={editor.open}
+        task={editor.task}
+        categories={categories}
+        categoryColor={categoryColor}
+        defaultDue={defaultDue}
+        onClose={closeEditor}
+        onSave={onSave}
+      />
+      {deleteElements}
+    </div>
+  );
 }

@@ -1,17 +1,25 @@
-// The profile screen: the account card with its avatar, the password entry, category management, the
-// quadrant-badge switch, the reports entry and sign-out.
+// The profile screen: the account card with its avatar, the password entry, every setting (mottos, the
+// sidebar, categories, the pomodoro sound, two display switches), the reports entry, feedback, account
+// deletion and sign-out. Each setting is edited in a dialog over the screen.
 import { RightOutlined } from '@ant-design/icons';
-import { Button, Switch } from 'antd';
-import { useRef, useState, type ChangeEvent, type ReactNode } from 'react';
-import { Link, useNavigate } from 'react-router';
+import { Button, Spin, Switch, Tooltip } from 'antd';
+import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { Link, useLocation, useNavigate } from 'react-router';
 import { AccountAvatar } from '../../components/app/AccountAvatar';
 import { CategoriesDialog } from '../../components/app/categories/CategoriesDialog';
+import { MottosDialog } from '../../components/app/mottos/MottosDialog';
+import { PomodoroSoundSettingsDialog } from '../../components/app/pomodoro/PomodoroSoundSettingsDialog';
+import { DeleteAccountDialog } from '../../components/app/profile/DeleteAccountDialog';
+import { FeedbackDialog } from '../../components/app/profile/FeedbackDialog';
+import { SideMenuDialog } from '../../components/app/profile/SideMenuDialog';
 import { useAuth } from '../../contexts/app/AuthProvider';
+import { isHostRuntime } from '../../lib/app/host/hostBridge';
 import { accountDisplayName, hasRealEmail } from '../../lib/app/rules/accountDisplay';
 import { formatAppUserError } from '../../lib/app/api/apiErrors';
 import { appPalette } from '../../lib/app/ui/appPalette';
 import { confirmAction } from '../../lib/app/ui/confirmAction';
-import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/storage/prefs';
+import { PREF_DAILY_QUOTE_ENABLED, PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/storage/prefs';
+import type { ProfileDialogName, RedirectState } from '../routeTable';
 
 const card = {
   background: appPalette.surfaceCard,
@@ -58,6 +66,15 @@ function DialogRow({ onOpen, children }: { onOpen: () => void; children: ReactNo
   );
 }
 
+type Dialog = ProfileDialogName | 'mottos' | 'sideMenu' | 'feedback' | 'deleteAccount';
+
+/** The dialog a redirect route asked for (the sound settings exist only inside the host). */
+function dialogFromRedirect(state: unknown): Dialog | null {
+  const wanted = (state as RedirectState | null)?.openDialog;
+  if (wanted === 'pomodoroSound' && !isHostRuntime()) return null;
+  return wanted ?? null;
+}
+
 function SwitchRow({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
   return (
     <label style={{ ...row, cursor: 'default' }}>
@@ -68,14 +85,25 @@ function SwitchRow({ label, checked, onChange }: { label: string; checked: boole
 }
 
 export default function ProfilePage() {
-  const { userEmail, userPhone, hasPassword, avatarUrl, changeAvatar, signOut } = useAuth();
+  const { ready, userEmail, userPhone, hasPassword, avatarUrl, changeAvatar, signOut } = useAuth();
   const navigate = useNavigate();
+  const location = useLocation();
   const displayName = accountDisplayName(userEmail, userPhone);
   const fileInput = useRef<HTMLInputElement>(null);
   const [avatarBusy, setAvatarBusy] = useState(false);
   const [avatarError, setAvatarError] = useState<string | null>(null);
-  const [categoriesOpen, setCategoriesOpen] = useState(false);
+  const [dialog, setDialog] = useState<Dialog | null>(() => dialogFromRedirect(location.state));
+  const closeDialog = () => setDialog(null);
+  // both are read before the first paint, and again on every "storage" event for their keys
   const [showQuadrantBadge, setShowQuadrantBadge] = usePrefFlag(PREF_SHOW_QUADRANT_BADGE, false);
+  const [dailyQuoteEnabled, setDailyQuoteEnabled] = usePrefFlag(PREF_DAILY_QUOTE_ENABLED, true);
+  const inHost = isHostRuntime();
+  const realEmail = hasRealEmail(userEmail);
+
+  // the redirect's request is used once: going back or reloading must not open the dialog again
+  useEffect(() => {
+    if ((location.state as RedirectState | null)?.openDialog) navigate('.', { replace: true, state: null });
+  }, [location.state, navigate]);
 
   const onAvatarChosen = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
@@ -106,6 +134,8 @@ export default function ProfilePage() {
     });
   };
 
+  if (!ready) return <Spin style={{ display: 'block', margin: '48px auto' }} />;
+
   return (
     <div style={{ maxWidth: 896, margin: '0 auto', height: '100%', overflowY: 'auto', overscrollBehavior: 'none' }}>
       <section style={{ ...card, display: 'flex', alignItems: 'center', gap: 16, padding: 16 }}>
@@ -114,7 +144,7 @@ export default function ProfilePage() {
           <div style={{ fontWeight: 600, fontSize: 17, overflow: 'hidden', textOverflow: 'ellipsis' }}>
             {displayName}
           </div>
-          {hasRealEmail(userEmail) && <div style={{ color: appPalette.textSecondary, marginTop: 2 }}>{userEmail}</div>}
+          {realEmail && <div style={{ color: appPalette.textSecondary, marginTop: 2 }}>{userEmail}</div>}
           {avatarError && (
             <div role="alert" style={{ color: appPalette.danger, marginTop: 4 }}>
               {avatarError}
@@ -136,8 +166,12 @@ export default function ProfilePage() {
       </nav>
 
       <section style={card}>
-        <DialogRow onOpen={() => setCategoriesOpen(true)}>标签管理</DialogRow>
+        <DialogRow onOpen={() => setDialog('mottos')}>座右铭</DialogRow>
+        <DialogRow onOpen={() => setDialog('sideMenu')}>侧边菜单</DialogRow>
+        <DialogRow onOpen={() => setDialog('categories')}>标签管理</DialogRow>
+        {inHost && <DialogRow onOpen={() => setDialog('pomodoroSound')}>番茄钟提示音</DialogRow>}
         <SwitchRow label="任务列表显示四象限" checked={showQuadrantBadge} onChange={setShowQuadrantBadge} />
+        <SwitchRow label="每日一句" checked={dailyQuoteEnabled} onChange={setDailyQuoteEnabled} />
       </section>
 
       <nav style={card}>
@@ -145,11 +179,31 @@ export default function ProfilePage() {
       </nav>
 
       <section style={card}>
+        <DialogRow onOpen={() => setDialog('feedback')}>意见反馈</DialogRow>
+      </section>
+
+      <section style={card}>
+        {realEmail ? (
+          <button type="button" style={{ ...row, color: appPalette.danger }} onClick={() => setDialog('deleteAccount')}>
+            注销账号
+          </button>
+        ) : (
+          <Tooltip title="请使用注册邮箱登录后再注销账号">
+            <button type="button" style={{ ...row, color: appPalette.danger }} aria-disabled>
+              注销账号
+            </button>
+          </Tooltip>
+        )}
         <button type="button" style={{ ...row, color: appPalette.danger }} onClick={onSignOut}>
           退出登录
         </button>
       </section>
-      <CategoriesDialog open={categoriesOpen} onClose={() => setCategoriesOpen(false)} />
+      <MottosDialog open={dialog === 'mottos'} onClose={closeDialog} />
+      <SideMenuDialog open={dialog === 'sideMenu'} onClose={closeDialog} />
+      <CategoriesDialog open={dialog === 'categories'} onClose={closeDialog} />
+      {inHost && <PomodoroSoundSettingsDialog open={dialog === 'pomodoroSound'} onClose={closeDialog} />}
+      <FeedbackDialog open={dialog === 'feedback'} onClose={closeDialog} />
+      {realEmail && <DeleteAccountDialog open={dialog === 'deleteAccount'} onClose={closeDialog} />}
     </div>
   );
 }

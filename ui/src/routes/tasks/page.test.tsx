@@ -1,11 +1,11 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
 import { PREF_SHOW_QUADRANT_BADGE, writePrefFlag } from '../../lib/app/storage/prefs';
 import type { TaskDto } from '../../lib/app/rules/taskRecord';
-import { installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { type FakeHandler } from '../../testing/fakeFetch';
 import { renderApp } from '../../testing/renderApp';
 import { category, localIso, taskDto } from '../../testing/taskFixtures';
+import { signInFakeService } from '../../testing/signedInService';
 
 // 2024-06-10 10:00 local time for every case
 const NOW = new Date(2024, 5, 10, 10, 0);
@@ -17,16 +17,7 @@ afterEach(() => {
 function openTasksScreen(tasks: TaskDto[], handlers: Record<string, FakeHandler> = {}) {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(NOW);
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: [category('c1', '工作', '#FA5151'), category('c2', '学习')] }),
     'GET /v1/tasks': () => ({ json: tasks }),

@@ -8,6 +8,7 @@ import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { CategoryChipBar } from '../../components/app/tasks/CategoryChipBar';
 import { TaskEditorDialog } from '../../components/app/tasks/TaskEditorDialog';
+import { useTodayQuoteButton } from '../../components/app/quotes/useTodayQuoteButton';
 import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
 import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/storage/prefs';
 import type { Task, TaskInput } from '../../lib/app/rules/taskRecord';
@@ -27,6 +28,7 @@ export default function TasksPage() {
   const [editor, setEditor] = useState<EditorState>({ open: false, task: null });
   const [showQuadrantBadge] = usePrefFlag(PREF_SHOW_QUADRANT_BADGE, false, { rereadOnFocus: true });
   const { requestDelete, deleteElements } = useTaskDeleteFlow();
+  const quote = useTodayQuoteButton('screen-icon-link');
 
   const openNew = useCallback(() => setEditor({ open: true, task: null }), []);
   const openEdit = useCallback((task: Task) => setEditor({ open: true, task }), []);
@@ -77,10 +79,11 @@ export default function TasksPage() {
         <header className="tasks-header">
           <h1 className="screen-title">任务</h1>
           <div className="tasks-header-actions">
-            <Link className="tasks-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
+            {quote.button}
+            <Link className="screen-icon-link" to="/app/leaderboard/" aria-label="周榜" title="周榜">
               <TrophyOutlined />
             </Link>
-            <Link className="tasks-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
+            <Link className="screen-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
               <CalendarOutlined />
             </Link>
             <Button type="primary" icon={<PlusOutlined />} onClick={openNew}>
@@ -88,6 +91,11 @@ export default function TasksPage() {
             </Button>
           </div>
         </header>
+        {quote.error && (
+          <p className="tasks-quote-error" role="alert">
+            {quote.error}
+          </p>
+        )}
         <CategoryChipBar selected={selectedCategory} onSelect={setSelectedCategory} />
       </div>
       {body}
@@ -100,6 +108,7 @@ export default function TasksPage() {
         onSave={onSave}
       />
       {deleteElements}
+      {quote.dialog}
     </div>
   );
 }

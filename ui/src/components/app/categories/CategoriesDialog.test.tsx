@@ -1,23 +1,14 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { persistAuth } from '../../../lib/app/storage/authSession';
 import type { CategoryDto } from '../../../lib/app/rules/categoryColor';
 import { PREF_SHOW_QUADRANT_BADGE } from '../../../lib/app/storage/prefs';
-import { installFakeService, type FakeHandler } from '../../../testing/fakeFetch';
+import { type FakeHandler } from '../../../testing/fakeFetch';
 import { renderApp } from '../../../testing/renderApp';
 import { category } from '../../../testing/taskFixtures';
+import { signInFakeService } from '../../../testing/signedInService';
 
 function openProfile(categories: CategoryDto[], handlers: Record<string, FakeHandler> = {}) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: categories }),
     'GET /v1/tasks': () => ({ json: [] }),

@@ -46,6 +46,7 @@ export function CategoriesDialog({ open, onClose }: { open: boolean; onClose: ()
         getId={categoryId}
         itemLabel={categoryName}
         direction="vertical"
+        dropOn="nearest"
         className="categories-list"
         onReorder={onReorder}
         renderItem={(category, handle, { overlay }) => (

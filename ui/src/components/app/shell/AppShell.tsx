@@ -7,6 +7,7 @@ import { useAuth } from '../../../contexts/app/AuthProvider';
 import { PREF_SIDEBAR_EXPANDED, PREF_THOUGHT_SIDEBAR_OPEN, usePrefFlag } from '../../../lib/app/storage/prefs';
 import { isProfileHomePath, safeNextPath } from '../../../lib/app/rules/shellRules';
 import { FullPageSpinner } from '../FullPageSpinner';
+import { DailyQuotePrompt } from '../quotes/DailyQuotePrompt';
 import { AppSidebar } from './AppSidebar';
 import { NarrowHeader } from './NarrowHeader';
 import { useMediaQuery, usePomodoroFocusMode } from './shellHooks';
@@ -74,6 +75,7 @@ function SignedInShell({ pathname }: { pathname: string }) {
           <Outlet />
         </Suspense>
       </div>
+      <DailyQuotePrompt />
     </main>
   );
 

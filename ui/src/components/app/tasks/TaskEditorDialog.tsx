@@ -32,6 +32,8 @@ export interface TaskEditorDialogProps {
   categoryColor: (name: string) => string;
   /** Proposed due time of a new task; today (or tomorrow) at 20:00 when not given. */
   defaultDue?: Date | null;
+  /** Proposed quadrant of a new task; the default quadrant when not given. */
+  defaultQuadrant?: TaskQuadrant;
   onClose: () => void;
   /** Creates (no id) or updates the task; a failure keeps the dialog open with its text. */
   onSave: (input: TaskInput, taskId: string | null) => Promise<unknown>;
@@ -77,6 +79,7 @@ export function TaskEditorDialog({
   categories,
   categoryColor,
   defaultDue,
+  defaultQuadrant,
   onClose,
   onSave,
 }: TaskEditorDialogProps) {
@@ -94,7 +97,7 @@ export function TaskEditorDialog({
   // of the list while the user types) must not overwrite what the user entered
   const fill = useEffectEvent(() => {
     opening.current++;
-    setFields(initialEditorFields(task, categories, defaultDue, new Date()));
+    setFields(initialEditorFields(task, categories, defaultDue, new Date(), defaultQuadrant));
     setError(null);
     setSaving(false);
   });

@@ -66,6 +66,17 @@ describe('initialEditorFields', () => {
   });
 });
 
+describe('initialEditorFields with a default quadrant', () => {
+  const NOW = new Date(2024, 5, 10, 9, 0);
+
+  it.each([
+    ['a new task takes the given quadrant', null, 'important_urgent'],
+    ['an existing task keeps its own', task({ id: 'a', quadrant: 'not_important_urgent' }), 'not_important_urgent'],
+  ] as const)('%s', (_, t, expected) => {
+    expect(initialEditorFields(t, [], undefined, NOW, 'important_urgent').quadrant).toBe(expected);
+  });
+});
+
 describe('taskInputFromEditor', () => {
   const fields: TaskEditorFields = {
     title: '  Buy milk ',

@@ -21,12 +21,16 @@ export function defaultNewTaskDue(now: Date): Date {
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, DEFAULT_DUE_HOUR);
 }
 
-/** The fields as the editor shows them on opening, for an existing task or a new one. */
+/**
+ * The fields as the editor shows them on opening, for an existing task or a new one; a new task gets the
+ * given quadrant (the quadrant screen's panel it was created from).
+ */
 export function initialEditorFields(
   task: Task | null,
   categories: readonly { name: string }[],
   defaultDue: Date | null | undefined,
   now: Date,
+  defaultQuadrant: TaskQuadrant = DEFAULT_QUADRANT,
 ): TaskEditorFields {
   let due: Date | null;
   if (task) {
@@ -41,7 +45,7 @@ export function initialEditorFields(
     title: task?.title ?? '',
     due,
     category,
-    quadrant: task?.quadrant ?? DEFAULT_QUADRANT,
+    quadrant: task?.quadrant ?? defaultQuadrant,
     note: task?.note ?? '',
   };
 }

@@ -6,6 +6,7 @@ import {
   groupOpenTasksByDue,
   isTaskOverdue,
   localYmd,
+  openTaskDueDays,
   openTasksDueOn,
 } from './taskRules';
 
@@ -145,5 +146,18 @@ describe('formatDueLabel', () => {
   it('counts whole days across a clock change', () => {
     expect(formatDueLabel(localIso(2024, 3, 11, 0, 30), new Date(2024, 2, 10, 23, 0))).toBe('明天 00:30');
     expect(formatDueLabel(localIso(2024, 11, 4, 22, 0), new Date(2024, 10, 3, 0, 30))).toBe('明天 22:00');
+  });
+});
+
+describe('openTaskDueDays', () => {
+  it('collects the local due dates of open tasks only', () => {
+    const days = openTaskDueDays([
+      task({ id: 'late-evening', dueAt: localIso(2026, 3, 8, 23, 30) }),
+      task({ id: 'midnight', dueAt: localIso(2026, 3, 10, 0, 0) }),
+      task({ id: 'done', dueAt: localIso(2026, 3, 12, 9), completed: true }),
+      task({ id: 'undated', dueAt: null }),
+      task({ id: 'garbled', dueAt: 'next week' }),
+    ]);
+    expect([...days].sort()).toEqual(['2026-03-08', '2026-03-10']);
   });
 });

@@ -104,3 +104,14 @@ export function formatDueLabel(dueAt: string | null | undefined, now: Date): str
   const prefix = DAY_PREFIXES[dayDiff] ?? MONTH_DAY.format(due);
   return `${prefix} ${HOUR_MINUTE.format(due)}`;
 }
+
+/** The local dates (YYYY-MM-DD) on which open tasks are due. */
+export function openTaskDueDays(tasks: readonly DueTask[]): Set<string> {
+  const days = new Set<string>();
+  for (const task of tasks) {
+    if (task.completed) continue;
+    const due = dueTimeMs(task);
+    if (due !== null) days.add(localYmd(new Date(due)));
+  }
+  return days;
+}

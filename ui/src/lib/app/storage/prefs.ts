@@ -4,6 +4,8 @@ import { useCallback, useEffect, useState } from 'react';
 
 export const PREF_SIDEBAR_EXPANDED = 'prefs:appShellSidebarExpanded';
 export const PREF_THOUGHT_SIDEBAR_OPEN = 'prefs:thoughtSidebarOpen';
+export const PREF_THOUGHT_HEATMAP_VISIBLE = 'prefs:thoughtHeatmapVisible';
+export const PREF_THOUGHT_TAG_LIST_EXPANDED = 'prefs:thoughtTagListExpanded';
 export const PREF_DAILY_QUOTE_ENABLED = 'prefs:dailyQuoteEnabled';
 export const PREF_SHOW_QUADRANT_BADGE = 'prefs:showQuadrantBadge';
 

@@ -1,6 +1,7 @@
 // The toast service screens use for short success, warning and error messages.
 import { message } from 'antd';
 import type { MessageInstance } from 'antd/es/message/interface';
+import { isAppSessionExpired } from '../api/apiErrors';
 
 let bound: MessageInstance | null = null;
 
@@ -12,4 +13,9 @@ export function bindAppMessage(service: MessageInstance | null): void {
 /** The bound toast service, or the UI kit's global one outside the app tree. */
 export function appMessage(): MessageInstance {
   return bound ?? message;
+}
+
+/** The error toast of a failed background action; an ended session shows nothing, the sign-in screen takes over. */
+export function toastFailure(err: unknown, text: string): void {
+  if (!isAppSessionExpired(err)) appMessage().error(text);
 }

@@ -1,24 +1,18 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { PHONE_ACCOUNT_EMAIL_SUFFIX } from '../../../lib/app/rules/accountDisplay';
-import { persistAuth } from '../../../lib/app/storage/authSession';
-import { installFakeService, type FakeHandler } from '../../../testing/fakeFetch';
+import { type FakeHandler } from '../../../testing/fakeFetch';
 import { renderApp } from '../../../testing/renderApp';
+import { signInFakeService } from '../../../testing/signedInService';
 
 function signedInAs(email: string, handlers: Record<string, FakeHandler> = {}) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: email,
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email, phone: null, hasPassword: true } }),
-    'GET /v1/users/me/nav-prefs': () => ({ json: null }),
-    ...handlers,
-  });
+  return signInFakeService(
+    {
+      'GET /v1/users/me/nav-prefs': () => ({ json: null }),
+      ...handlers,
+    },
+    { email },
+  );
 }
 
 async function fill(label: string, value: string) {

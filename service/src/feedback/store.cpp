@@ -1,0 +1,18 @@
+#include "feedback/store.hpp"
+
+#include <tallyway/expected_try.h>
+
+namespace service::feedback {
+
+std::expected<std::int64_t, std::string> insert_feedback(db::Connection& conn, std::int64_t user_id,
+                                                         const std::string& content,
+                                                         const std::optional<std::string>& contact,
+                                                         const std::optional<std::string>& platform,
+                                                         std::int64_t now) {
+    TRY(conn.execute(
+        "INSERT INTO feedback(user_id, content, contact, platform, created_at) VALUES (?, ?, ?, ?, ?)",
+        {user_id, content, contact, platform, now}));
+    return conn.last_insert_rowid();
+}
+
+} // namespace service::feedback

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "db/database.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace service::feedback {
+
+// Stores a message from the user and answers its number.
+std::expected<std::int64_t, std::string> insert_feedback(db::Connection& conn, std::int64_t user_id,
+                                                         const std::string& content,
+                                                         const std::optional<std::string>& contact,
+                                                         const std::optional<std::string>& platform,
+                                                         std::int64_t now);
+
+} // namespace service::feedback
