@@ -72,8 +72,9 @@ TEST(DesktopDiskUi, ServesTheUiFromLoopbackAndKeepsLocalStorageAcrossRestarts) {
 TEST(DesktopDiskUi, UnreadableStateFileKeepsTheEmbeddedUi) {
     const fs::path home = desktop_test::fresh_dir("disk-ui-fallback");
     const fs::path data = home / "data/com.orvane.tallyway.desktop";
-    fs::create_directories(data);
-    std::ofstream(data / "update-state.json") << "{\"webVersion\": ";
+    // A malformed file is set aside and replaced by the default; one that cannot be read at all (here a
+    // folder in its place) still keeps the embedded UI.
+    fs::create_directories(data / "update-state.json");
     HostProcess host(home);
     const auto loaded = host.wait_for_line("page loaded: ", 60s);
     ASSERT_TRUE(loaded.has_value());
