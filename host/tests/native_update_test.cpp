@@ -3,6 +3,7 @@
 
 #include "updater_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <algorithm>

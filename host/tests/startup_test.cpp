@@ -6,6 +6,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/manual_clock.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include "updater_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <algorithm>
