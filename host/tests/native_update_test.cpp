@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace fs = std::filesystem;
 using namespace app_lib::update;
 using host_test::make_tar;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
