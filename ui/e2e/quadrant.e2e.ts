@@ -3,7 +3,7 @@
 // completing and deleting from a panel.
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { expectAccessible } from './harness/accessibility';
+import { expectAccessible, waitForAnimations } from './harness/accessibility';
 import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
 import { launchBrowser } from './harness/browser';
 
@@ -68,8 +68,13 @@ describe('the quadrant screen in the browser', () => {
   it('moves a task to another panel when its quadrant is edited', async () => {
     await rowIn('重要不紧急', '学一门新语言').locator('.task-row-body').click();
     await dialog().getByText('编辑任务').waitFor();
+    // a select opened while the dialog still zooms in can close again as the dialog settles its focus
+    await waitForAnimations(page);
     await dialog().getByLabel('四象限').click();
-    await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden)').getByTitle('重要紧急').click();
+    const option = page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden)').getByTitle('重要紧急');
+    await option.waitFor();
+    await waitForAnimations(page);
+    await option.click();
     await dialog().getByRole('button', { name: '保存' }).click();
     await dialog().waitFor({ state: 'detached' });
     await rowIn('重要紧急', '学一门新语言').waitFor();
@@ -109,6 +114,13 @@ describe('the quadrant screen in the browser', () => {
     await page.setViewportSize({ width: 600, height: 900 });
     try {
       await panel('重要紧急').waitFor();
+      // the layout follows the window's width on the next render
+      await expect
+        .poll(async () => {
+          const now = await boxes();
+          return now.every((box) => Math.abs(box.x - now[0].x) < 1);
+        })
+        .toBe(true);
       const stacked = await boxes();
       for (let i = 1; i < stacked.length; i++) {
         expect(Math.abs(stacked[i].x - stacked[0].x)).toBeLessThan(1);

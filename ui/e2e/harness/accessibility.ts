@@ -80,14 +80,20 @@ function isPaletteContrast(node: AxeNode): boolean {
   return !!data?.fgColor && !!data.bgColor && PALETTE_CONTRAST_PAIRS.has(`${data.fgColor} on ${data.bgColor}`);
 }
 
-/** Runs the audit on the page as it is now; `label` names the screen or dialog in the failure. */
-export async function expectAccessible(page: Page, label: string): Promise<void> {
-  // a dialog still fading in has colours that no one reads; endless animations (spinners) never settle
+/** Waits until every finite animation has ended: dialogs and drop-downs have finished opening or closing. */
+export async function waitForAnimations(page: Page): Promise<void> {
+  // endless animations (spinners) never settle
   await page.waitForFunction(() =>
     document
       .getAnimations()
       .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
   );
+}
+
+/** Runs the audit on the page as it is now; `label` names the screen or dialog in the failure. */
+export async function expectAccessible(page: Page, label: string): Promise<void> {
+  // a dialog still fading in has colours that no one reads
+  await waitForAnimations(page);
   // evaluated rather than added as a script element, so that no content policy of the page can refuse it
   if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   const violations = await page.evaluate(async (tags) => {
