@@ -106,7 +106,11 @@ describe('the shell in the browser', () => {
       // the session is stored from a page of the origin that runs no app code: a live app page could have
       // signed-out calls in flight whose 401 answers would clear it again
       await host.page.goto(`${app}/images/header-mark.png`);
-      await host.page.evaluate((stored) => localStorage.setItem('app_auth_session', JSON.stringify(stored)), session);
+      await host.page.evaluate((stored) => {
+        localStorage.setItem('app_auth_session', JSON.stringify(stored));
+        // a fresh profile would greet the user with the day's quote over the screen under test
+        localStorage.setItem('prefs:dailyQuoteEnabled', '0');
+      }, session);
       await saveNavPrefsOnService(null, []);
       await host.page.goto(`${app}/app/tasks/`);
       await expect
