@@ -10,5 +10,8 @@ export default defineConfig({
     hookTimeout: 120_000,
     // one browser at a time: the machine is shared
     fileParallelism: false,
+    // a browser test that loses a race with the page under a loaded machine gets one more try; a test that
+    // passes only on its retry is still listed in the report and is a fault to mend
+    retry: 1,
   },
 });

@@ -105,10 +105,16 @@ describe('a focus session inside the host', () => {
   it('brings the pomodoro screen back on a tray click from another screen', async () => {
     await page.goto(`${app}/app/tasks/`);
     await page.locator('.app-sidebar').first().waitFor();
-    await page.evaluate(() =>
-      (window as unknown as { __emitHostEvent(e: string): void }).__emitHostEvent('navigate-pomodoro'),
-    );
-    await page.waitForURL(`${app}/app/pomodoro/`);
+    // the app starts listening for host events a moment after the screen shows: a click before that is lost,
+    // so the tray is clicked again until the screen changes
+    await expect
+      .poll(async () => {
+        await page.evaluate(() =>
+          (window as unknown as { __emitHostEvent(e: string): void }).__emitHostEvent('navigate-pomodoro'),
+        );
+        return page.url();
+      })
+      .toBe(`${app}/app/pomodoro/`);
     await page.getByRole('region', { name: '专注中' }).waitFor();
   });
 
