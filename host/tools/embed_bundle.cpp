@@ -113,6 +113,14 @@ int main(int argc, char** argv) {
     }
     const std::string file_list_key = "/ui-files.txt";
     if (std::ranges::none_of(entries, [&](const Entry& e) { return e.key == file_list_key; })) {
+        // One line per file: a name with a line break could not be listed, and the host would then take
+        // every copy of this bundle for incomplete.
+        if (const auto bad = std::ranges::find_if(
+                entries, [](const Entry& e) { return e.key.find('\n') != std::string::npos; });
+            bad != entries.end()) {
+            std::fprintf(stderr, "embed_bundle: a file name holds a line break: %s\n", bad->key.c_str());
+            return 1;
+        }
         entries.push_back({file_list_key, file_list(entries)});
         std::ranges::sort(entries, {}, &Entry::key);
     }
