@@ -34,7 +34,11 @@ TEST(Options, ParsesEveryFlag) {
                                           "--dev-email-code",
                                           "000123",
                                           "--access-token-ttl",
-                                          "5"};
+                                          "5",
+                                          "--allowed-host",
+                                          "todo.example.org",
+                                          "--allowed-host",
+                                          "nas.local"};
     auto options = parse_options(args, {std::nullopt, "/home/u"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->host, "0.0.0.0");
@@ -44,6 +48,7 @@ TEST(Options, ParsesEveryFlag) {
     EXPECT_TRUE(options->seed_demo);
     EXPECT_EQ(options->dev_email_code, "000123");
     EXPECT_EQ(options->access_token_ttl_sec, 5);
+    EXPECT_EQ(options->allowed_hosts, (std::vector<std::string>{"todo.example.org", "nas.local"}));
 
     auto defaults = parse_options({}, {std::nullopt, "/home/u"});
     ASSERT_TRUE(defaults);
@@ -69,6 +74,8 @@ TEST(Options, RefusesMalformedValues) {
         {"--access-token-ttl", "0"},
         {"--access-token-ttl", "ten"},
         {"--db"},
+        {"--allowed-host", "todo.example.org:3001"},
+        {"--allowed-host", ""},
         {"--unknown"},
     };
     for (const auto& args : cases)

@@ -59,7 +59,7 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             continue;
         }
         if (flag != "--listen" && flag != "--db" && flag != "--desktop-dir" && flag != "--dev-email-code" &&
-            flag != "--access-token-ttl")
+            flag != "--access-token-ttl" && flag != "--allowed-host")
             return std::unexpected("unknown flag \"" + std::string(flag) + "\"");
         auto text = value();
         if (!text)
@@ -82,6 +82,11 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             if (!six_digits)
                 return std::unexpected("--dev-email-code wants six digits");
             options.dev_email_code = std::string(*text);
+        } else if (flag == "--allowed-host") {
+            if (text->empty() || text->find_first_of(":/[] ") != std::string_view::npos)
+                return std::unexpected("--allowed-host wants a host name without port, got \"" +
+                                       std::string(*text) + "\"");
+            options.allowed_hosts.emplace_back(*text);
         } else {
             auto seconds = parse_integer(*text);
             if (!seconds || *seconds < 1 || *seconds > 365LL * 24 * 3600)

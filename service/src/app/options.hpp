@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace service::app {
 
@@ -18,6 +19,8 @@ struct Options {
     std::filesystem::path db_path;
     std::optional<std::filesystem::path> desktop_dir;
     std::optional<std::string> dev_email_code;
+    // Host names answered when listening on a non-loopback address (loopback names always are).
+    std::vector<std::string> allowed_hosts;
     bool seed_demo = false;
     std::int64_t access_token_ttl_sec = 3600;
     // Deadlines and sizes of the HTTP layer; tests shorten the deadlines.
@@ -40,6 +43,6 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
 
 inline constexpr std::string_view k_usage =
     "usage: tallyway-service [--listen HOST:PORT] [--db PATH] [--desktop-dir DIR] [--dev-email-code CODE]\n"
-    "                        [--seed-demo] [--access-token-ttl SECONDS]\n";
+    "                        [--seed-demo] [--access-token-ttl SECONDS] [--allowed-host NAME]...\n";
 
 } // namespace service::app
