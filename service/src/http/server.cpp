@@ -128,6 +128,11 @@ std::expected<int, std::string> Server::bind(const std::string& host, int port) 
     options.limits = m_limits;
     options.workers = m_workers;
     options.handler = [this](Raw& request) { return answer(m_dispatch, request); };
+    // The health check reads nothing, so it never waits behind busy workers.
+    options.answers_inline = [](const Raw& request) {
+        return request.method == "GET" &&
+               std::string_view(request.target).substr(0, request.target.find('?')) == "/healthz";
+    };
     // Requests the HTTP layer refuses itself (oversized, malformed) get the same JSON form as ours.
     options.error_responder = [](int status, const Raw& request) {
         return to_response(error_reply(status, status_text(status)), request);
