@@ -135,6 +135,11 @@ std::expected<int, std::string> Server::bind(const std::string& host, int port) 
     options.workers = m_workers;
     // The policy is filled in below, once the port is known, and before any request can arrive.
     options.handler = [this](Raw& request) { return answer(m_dispatch, m_host_policy, request); };
+    // The health check reads nothing, so it never waits behind busy workers.
+    options.answers_inline = [](const Raw& request) {
+        return request.method == "GET" &&
+               std::string_view(request.target).substr(0, request.target.find('?')) == "/healthz";
+    };
     // Requests the HTTP layer refuses itself (oversized, malformed) get the same JSON form as ours.
     options.error_responder = [](int status, const Raw& request) {
         return to_response(error_reply(status, status_text(status)), request);
