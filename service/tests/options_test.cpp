@@ -46,7 +46,11 @@ TEST(Options, ParsesEveryFlag) {
                                           "--sign-in-free-failures",
                                           "3",
                                           "--sign-in-failures-per-minute",
-                                          "20"};
+                                          "20",
+                                          "--allowed-host",
+                                          "todo.example.org",
+                                          "--allowed-host",
+                                          "nas.local"};
     auto options = parse_options(args, {std::nullopt, "/home/u", "secret"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->host, "0.0.0.0");
@@ -64,6 +68,7 @@ TEST(Options, ParsesEveryFlag) {
     EXPECT_EQ(options->smtp->password, "secret"); // from the environment, never from a flag
     EXPECT_EQ(options->sign_in_limits.free_failures, 3);
     EXPECT_EQ(options->sign_in_limits.failures_per_minute, 20);
+    EXPECT_EQ(options->allowed_hosts, (std::vector<std::string>{"todo.example.org", "nas.local"}));
 
     auto defaults = parse_options({}, {std::nullopt, "/home/u"});
     ASSERT_TRUE(defaults);
@@ -90,6 +95,8 @@ TEST(Options, RefusesMalformedValues) {
         {"--access-token-ttl", "0"},
         {"--access-token-ttl", "ten"},
         {"--db"},
+        {"--allowed-host", "todo.example.org:3001"},
+        {"--allowed-host", ""},
         {"--unknown"},
         {"--smtp-url", "http://mail.example.com"},
         {"--smtp-url", "smtp://user:pw@mail.example.com", "--smtp-from", "a@example.com"},

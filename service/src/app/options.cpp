@@ -104,7 +104,8 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
                                                  "--smtp-from-name",
                                                  "--smtp-user",
                                                  "--sign-in-free-failures",
-                                                 "--sign-in-failures-per-minute"};
+                                                 "--sign-in-failures-per-minute",
+                                                 "--allowed-host"};
         if (std::find(std::begin(k_valued), std::end(k_valued), flag) == std::end(k_valued))
             return std::unexpected("unknown flag \"" + std::string(flag) + "\"");
         auto text = value();
@@ -159,6 +160,11 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             if (!six_digits)
                 return std::unexpected("--dev-email-code wants six digits");
             options.dev_email_code = std::string(*text);
+        } else if (flag == "--allowed-host") {
+            if (text->empty() || text->find_first_of(":/[] ") != std::string_view::npos)
+                return std::unexpected("--allowed-host wants a host name without port, got \"" +
+                                       std::string(*text) + "\"");
+            options.allowed_hosts.emplace_back(*text);
         } else {
             auto seconds = parse_integer(*text);
             if (!seconds || *seconds < 1 || *seconds > 365LL * 24 * 3600)

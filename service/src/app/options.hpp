@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace service::app {
 
@@ -21,6 +22,8 @@ struct Options {
     std::filesystem::path db_path;
     std::optional<std::filesystem::path> desktop_dir;
     std::optional<std::string> dev_email_code;
+    // Host names answered when listening on a non-loopback address (loopback names always are).
+    std::vector<std::string> allowed_hosts;
     bool seed_demo = false;
     std::int64_t access_token_ttl_sec = 3600;
     // Deadlines and sizes of the HTTP layer; tests shorten the deadlines.
@@ -53,6 +56,7 @@ inline constexpr std::string_view k_usage =
     "                        [--seed-demo] [--access-token-ttl SECONDS]\n"
     "                        [--smtp-url smtp[s]://HOST[:PORT] --smtp-from ADDRESS [--smtp-from-name NAME]\n"
     "                         [--smtp-user USER]]   (the SMTP password comes from TALLYWAY_SMTP_PASSWORD)\n"
-    "                        [--sign-in-free-failures N] [--sign-in-failures-per-minute N]\n";
+    "                        [--sign-in-free-failures N] [--sign-in-failures-per-minute N]\n"
+    "                        [--allowed-host NAME]...\n";
 
 } // namespace service::app

@@ -50,7 +50,8 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
         }
         return router->dispatch(request);
     };
-    service->m_server = std::make_unique<http::Server>(std::move(dispatch), options.http_limits, workers);
+    service->m_server = std::make_unique<http::Server>(std::move(dispatch), options.http_limits, workers,
+                                                       options.allowed_hosts);
     return service;
 }
 

@@ -23,8 +23,11 @@ using http::Request;
 
 constexpr http::TextRule k_email_rule{.label = "邮箱", .max_chars = 254, .blank = http::Blank::refused};
 // Passwords are taken exactly as typed: eight spaces are a valid password.
-constexpr http::TextRule k_password_rule{.label = "密码", .max_chars = 1024};
-constexpr http::TextRule k_new_password_rule{.label = "新密码", .max_chars = 1024};
+constexpr http::TextRule k_password_rule{.label = "密码", .max_chars = 1024, .form = http::Form::verbatim};
+constexpr http::TextRule k_new_password_rule{
+    .label = "新密码", .max_chars = 1024, .form = http::Form::verbatim};
+constexpr http::TextRule k_current_password_rule{
+    .label = "当前密码", .max_chars = 1024, .form = http::Form::verbatim};
 constexpr http::TextRule k_code_rule{.label = "验证码", .max_chars = 16, .blank = http::Blank::refused};
 constexpr http::TextRule k_token_rule{
     .label = "refreshToken", .max_chars = 512, .blank = http::Blank::refused};
@@ -289,7 +292,7 @@ Outcome reset_password_call(Context& context, const Request& request) {
 Outcome change_password_call(Context& context, const Request& request) {
     auto body = TRY(http::parse_json_object(request));
     http::FieldReader fields(body);
-    auto current_field = fields.required_text("currentPassword", {.label = "当前密码", .max_chars = 1024});
+    auto current_field = fields.required_text("currentPassword", k_current_password_rule);
     auto password_field = fields.required_text("newPassword", k_new_password_rule);
     TRY(fields.result());
     TRY(checked_password(password_field.value));
