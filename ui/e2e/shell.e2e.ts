@@ -66,6 +66,9 @@ describe('the shell in the browser', () => {
       await expectAccessible(page, 'the navigation drop-down of a narrow window');
       await page.locator('.ant-select-item-option', { hasText: '思虑深远' }).click();
       await page.waitForURL(`${app}/app/thoughts/`);
+      // the audit reads the settled screen: the list loaded and the drop-down gone
+      await page.locator('.thoughts-scroll .ant-spin').waitFor({ state: 'detached' });
+      await page.locator('.ant-select-dropdown').waitFor({ state: 'hidden' });
       await expectAccessible(page, 'the thoughts screen in a narrow window');
     } finally {
       await page.setViewportSize({ width: 1200, height: 800 });

@@ -2,9 +2,9 @@ import { render } from '@testing-library/react';
 import { useEffect } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { AppProviders } from '../components/app/AppProviders';
-import { persistAuth } from '../lib/app/storage/authSession';
 import { AppRoutes } from '../routes/AppRoutes';
-import { installFakeService, type FakeHandler } from './fakeFetch';
+import type { FakeHandler } from './fakeFetch';
+import { signInFakeService } from './signedInService';
 
 let currentLocation = '';
 
@@ -34,16 +34,7 @@ export function renderApp(path: string) {
  * preferences and no categories; `handlers` add or replace answers (tasks, categories, …).
  */
 export function renderSignedInApp(path: string, handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: [] }),
     ...handlers,

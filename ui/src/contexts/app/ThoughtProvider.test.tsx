@@ -2,8 +2,8 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
 import { fetchThoughts, type ThoughtStatsDto, type ThoughtTagDto } from '../../lib/app/api/thoughtsApi';
-import { persistAuth } from '../../lib/app/storage/authSession';
 import { deferred, installFakeService, type FakeHandler } from '../../testing/fakeFetch';
+import { signInFakeService } from '../../testing/signedInService';
 import { AuthProvider, useAuth } from './AuthProvider';
 import { ThoughtProvider, useThoughts } from './ThoughtProvider';
 
@@ -20,16 +20,7 @@ const STORED = [tag('1', '读书', '📚'), tag('2', '工作')];
 const STATS_BODY: ThoughtStatsDto = { noteCount: 3, heatmap: [{ localDate: '2026-03-01', count: 3 }] };
 
 function signedIn(handlers: Record<string, FakeHandler>) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  return signInFakeService({
     'POST /v1/auth/logout': () => ({ status: 204 }),
     [TAGS]: () => ({ json: STORED }),
     [STATS]: () => ({ json: STATS_BODY }),

@@ -1,14 +1,8 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { persistAuth } from '../../lib/app/storage/authSession';
 import type { TaskDto } from '../../lib/app/rules/taskRecord';
-import {
-  deferred,
-  installFakeService,
-  type FakeAnswer,
-  type FakeHandler,
-  type RecordedRequest,
-} from '../../testing/fakeFetch';
+import { deferred, type FakeAnswer, type FakeHandler, type RecordedRequest } from '../../testing/fakeFetch';
+import { signInFakeService } from '../../testing/signedInService';
 import { renderApp } from '../../testing/renderApp';
 import { category, localIso, taskDto } from '../../testing/taskFixtures';
 
@@ -31,17 +25,8 @@ function openArchive(
 ) {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(NOW);
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
   const answers = [...pages];
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: { navOrder: null, hiddenKeys: [], updatedAt: null } }),
     'GET /v1/categories': () => ({ json: [category('c1', '工作'), category('c2', '学习')] }),
     'GET /v1/tasks': () => ({ json: storeTasks ?? [] }),

@@ -1,24 +1,15 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { localYmd } from '../../../lib/app/rules/taskRules';
-import { persistAuth } from '../../../lib/app/storage/authSession';
-import { installFakeService, type FakeAnswer } from '../../../testing/fakeFetch';
+import type { FakeAnswer } from '../../../testing/fakeFetch';
+import { signInFakeService } from '../../../testing/signedInService';
 import { renderApp } from '../../../testing/renderApp';
 
 const QUOTE = { id: 3, text: '知行合一', author: '王阳明', source: null, type: 'classical', origin: 'library' };
 
 function openTasks(today: FakeAnswer, prefs: Record<string, string> = {}) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
   for (const [key, value] of Object.entries(prefs)) localStorage.setItem(key, value);
-  const service = installFakeService({
-    'GET /v1/auth/me': () => ({ json: { id: 1, email: 'a@example.com', phone: null, hasPassword: true } }),
+  const service = signInFakeService({
     'GET /v1/users/me/nav-prefs': () => ({ json: null }),
     'GET /v1/tasks': () => ({ json: [] }),
     'GET /v1/categories': () => ({ json: [] }),

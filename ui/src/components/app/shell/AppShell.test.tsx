@@ -1,9 +1,9 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { appFetch } from '../../../lib/app/api/appFetch';
-import { persistAuth } from '../../../lib/app/storage/authSession';
 import { writePrefFlag } from '../../../lib/app/storage/prefs';
 import { installFakeService, type FakeHandler } from '../../../testing/fakeFetch';
+import { signInFakeService } from '../../../testing/signedInService';
 import { renderApp } from '../../../testing/renderApp';
 
 function present<T>(value: T | null | undefined): T {
@@ -15,15 +15,7 @@ function signedIn(
   navPrefs: unknown = { navOrder: null, hiddenKeys: [], updatedAt: null },
   extra: Record<string, FakeHandler> = {},
 ) {
-  persistAuth({
-    accessToken: 'acc',
-    refreshToken: 'ref',
-    userEmail: 'a@example.com',
-    userId: 1,
-    hasPassword: true,
-    userPhone: null,
-  });
-  return installFakeService({
+  return signInFakeService({
     'GET /v1/auth/me': () => ({ json: { id: 1, email: 'alice@example.com', phone: null, hasPassword: true } }),
     'GET /v1/users/me/nav-prefs': () => ({ json: navPrefs }),
     ...extra,
