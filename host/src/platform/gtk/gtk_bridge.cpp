@@ -62,9 +62,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 } // namespace
 
-void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content) {
+void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content,
+                    const std::string& page_start_script) {
     impl.bridge_key = make_bridge_key();
-    const std::string source = bridge_script(impl.bridge_key, impl.app_origins);
+    std::string source = bridge_script(impl.bridge_key, impl.app_origins);
+    if (!page_start_script.empty())
+        source = page_start_script + "\n" + source;
     std::vector<std::string> patterns;
     for (const auto& origin : impl.app_origins)
         patterns.push_back(injection_pattern(origin));

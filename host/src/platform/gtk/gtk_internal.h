@@ -61,8 +61,10 @@ bool on_main_thread();
 // Runs `task` on the main loop (at once when already on the main thread).
 void post_to_main(std::function<void()> task);
 
-// gtk_bridge.cpp: the bridge script and its message handler on the web view's content manager.
-void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content);
+// gtk_bridge.cpp: the bridge script (after `page_start_script`) and its message handler on the web view's
+// content manager.
+void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content,
+                    const std::string& page_start_script);
 std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::string& event,
                                             const std::string& payload_json);
 
