@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -60,8 +59,7 @@ TEST(DesktopDiskUi, ServesTheUiFromLoopbackAndKeepsLocalStorageAcrossRestarts) {
             << *report;
         EXPECT_NE(report->find(R"("previous":null)"), std::string::npos) << *report;
         EXPECT_TRUE(fs::is_regular_file(home / "data/com.orvane.tallyway.desktop/update-state.json"));
-        // Local storage reaches the disk a moment after it is written.
-        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(desktop_test::wait_for_local_storage(home, "disk-ui-probe", 20s));
     }
     HostProcess again(home, {probe});
     const auto report = again.wait_for_line("page report: ", 60s);

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace desktop_test {
 
@@ -175,6 +177,25 @@ std::optional<std::string> next_report(HostProcess& host, const std::string& ste
             return line;
     }
     return std::nullopt;
+}
+
+bool wait_for_local_storage(const fs::path& home, const std::string& key, std::chrono::milliseconds timeout) {
+    const fs::path storage = home / "data/com.orvane.tallyway.desktop/webview";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(storage, ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.find(key) != std::string::npos)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 int free_port() {

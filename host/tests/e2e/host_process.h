@@ -51,6 +51,11 @@ class HostProcess {
 // A fresh, empty folder under the build tree's temporary area.
 std::filesystem::path fresh_dir(const std::string& name);
 
+// WebKit writes local storage to disk a moment after a page sets it, and a restart before that loses it:
+// waits until `key` is in the web view's storage files under `home`.
+bool wait_for_local_storage(const std::filesystem::path& home, const std::string& key,
+                            std::chrono::milliseconds timeout);
+
 // A loopback port that nothing listens on right now.
 int free_port();
 

@@ -114,24 +114,6 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// WebKit writes local storage to disk a moment after the page sets it; a restart before that would start
-// signed out. Waits until the session key is in the origin's storage files.
-bool wait_for_stored_session(const fs::path& home, std::chrono::milliseconds timeout) {
-    const fs::path storage = home / "data/com.orvane.tallyway.desktop/webview";
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(storage, ec); !ec && it != fs::end(it);
-             it.increment(ec)) {
-            if (it->is_regular_file(ec) &&
-                read_file(it->path()).find("app_auth_session") != std::string::npos)
-                return true;
-        }
-        std::this_thread::sleep_for(200ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
 bool wait_for_file_text(const fs::path& file, const std::string& text, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
@@ -177,7 +159,8 @@ TEST(DesktopRoad, RegisterCreateATaskRestartSignedInThenAPublishedUiIsServedAfte
         const auto signed_up = next_report(host, "signed-up", 60s);
         ASSERT_TRUE(signed_up) << "registration or the new task did not complete:\n" << page_trace(host);
         EXPECT_NE(signed_up->find("session\\\":true"), std::string::npos) << *signed_up;
-        ASSERT_TRUE(wait_for_stored_session(home, 20s)) << "the session never reached the disk";
+        ASSERT_TRUE(desktop_test::wait_for_local_storage(home, "app_auth_session", 20s))
+            << "the session never reached the disk";
     }
 
     ASSERT_TRUE(publish_newer_ui(home, service));
