@@ -12,8 +12,10 @@
 #include "assets/embedded_ui.h"
 #include "assets/tray_icon.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/posix/process.h"
 #include "tallyway_config.h"
 #include "update/check.h"
+#include "update/native.h"
 
 #include <pthread.h>
 
@@ -39,8 +41,6 @@ std::expected<Context, std::string> build_context() {
                                   web_server::k_default_port);
     if (!settings)
         return std::unexpected(settings.error());
-    // The loopback server's origin: the UI bundle on disk is served there in the release configuration.
-    const std::string loopback_origin = "http://127.0.0.1:" + std::to_string(settings->ui_port);
     const std::string start_document = std::string(config::start_path) + "index.html";
     if (auto document = assets::read_embedded(start_document); !document) {
         return std::unexpected("the embedded UI has no " + start_document + ": " + document.error());
@@ -59,7 +59,8 @@ std::expected<Context, std::string> build_context() {
                        .min_height = 600,
                        .initial_url = std::string(config::embedded_origin) + config::start_path,
                        .content_security_policy = content_security_policy(service_origin),
-                       .app_origins = {config::embedded_origin, loopback_origin},
+                       // The loopback origin joins once the server holds its port (start-up hook).
+                       .app_origins = {config::embedded_origin},
                        .embedded_scheme = {.name = config::embedded_scheme, .handler = std::move(serve)},
                        .page_start_script = std::move(page_start_script),
                    }};
@@ -95,9 +96,27 @@ std::expected<Context, std::string> build_context_on_own_thread() {
     return std::move(*job.result);
 }
 
+// A native update on probation: the second start of a tree that never confirmed goes back to the tree it
+// replaced and restarts from it. This runs before anything that could crash, so a binary that dies while
+// starting up is caught too. The log is not open yet: what happens here goes to standard error.
+void begin_install_tree_start(const update::UpdaterConfig& config) {
+    if (!config.enabled || !config.install_root)
+        return;
+    const auto start = update::native::begin_install_tree_start(*config.install_root);
+    if (!start) {
+        std::fprintf(stderr, "native update check at start-up: %s\n", start.error().c_str());
+    } else if (*start == update::native::InstallTreeStart::RolledBack) {
+        std::fprintf(stderr,
+                     "the native update never finished starting; back to the previous install tree\n");
+        fatal(platform::posix::replace_process(*config.install_root / update::native::executable_path));
+    }
+}
+
 } // namespace
 
 int run() {
+    update::UpdaterConfig update_config = update::built_in_config();
+    begin_install_tree_start(update_config);
     auto context = build_context_on_own_thread();
     if (!context) {
         std::fprintf(stderr, "error: the generated application context failed during creation: %s\n",
@@ -125,13 +144,17 @@ int run() {
     // The UI bundle on disk and its loopback server; the start-up hook uses them only with the updater on.
     add_disk_ui(app.pieces, context->bundle, context->settings.ui_port);
     // Update checks exist in every build: with the updater off, a manual check says so.
-    update::UpdaterConfig updater = update::built_in_config();
-    updater.service_origin = context->settings.service_origin;
-    app.pieces.check_for_updates = [config = std::move(updater)](App& running, UpdateCheck kind) {
+    update_config.service_origin = context->settings.service_origin;
+    app.pieces.check_for_updates = [config = update_config](App& running, UpdateCheck kind) {
         return update::check_for_updates(running.platform, config,
                                          kind == UpdateCheck::Manual ? update::CheckKind::Manual
                                                                      : update::CheckKind::Automatic);
     };
+    if (update_config.enabled && update_config.install_root) {
+        app.pieces.confirm_native_start = [root = *update_config.install_root](App&) {
+            return update::native::confirm_install_tree_start(root);
+        };
+    }
 
     app.commands = app_commands(app);
     platform.set_command_handler(

@@ -51,6 +51,9 @@ struct GtkPlatform::Impl {
     std::unique_ptr<Window> window_handle;
     std::unique_ptr<SniTrayItem> tray;
     std::string bridge_key;
+    WebKitUserContentManager* content = nullptr; // owned by the web view
+    WebKitUserScript* bridge_script = nullptr;
+    std::string page_start_script; // runs before the bridge script in the app's pages
     CommandHandler command_handler;
     std::function<void(const std::string&)> menu_handler;
     // A test hook's own navigation that the origin rule lets through once.
@@ -61,10 +64,10 @@ bool on_main_thread();
 // Runs `task` on the main loop (at once when already on the main thread).
 void post_to_main(std::function<void()> task);
 
-// gtk_bridge.cpp: the bridge script (after `page_start_script`) and its message handler on the web view's
-// content manager.
-void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content,
-                    const std::string& page_start_script);
+// gtk_bridge.cpp: the bridge script and its message handler on the web view's content manager.
+void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content);
+// Adds `origin` to the app's origins: its pages get the bridge, navigation and notifications.
+void trust_origin(GtkPlatform::Impl& impl, const std::string& origin);
 std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::string& event,
                                             const std::string& payload_json);
 
