@@ -290,6 +290,9 @@ int main(int argc, char** argv) {
         "load tasks route (%zu files, %.1f kB, %d connections): loopback server %.2f ms, nginx %.2f ms, "
         "ratio %.2f\n",
         urls.size(), static_cast<double>(route_bytes) / 1e3, k_connections, mine, theirs, mine / theirs);
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     ours->reset();
     fs::remove_all(work);
     return 0;

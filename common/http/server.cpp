@@ -185,6 +185,14 @@ struct Server::Impl {
         return Response{.status = status, .headers = {}, .body = {}};
     }
 
+    Response answer_now(Request& request) const {
+        try {
+            return options.handler(request);
+        } catch (...) {
+            return refuse(500, request);
+        }
+    }
+
     // Runs the handler on the worker pool; the coroutine resumes on the I/O thread with its answer. The work
     // guard keeps run() going while only a worker is busy.
     awaitable<Response> handle(Request request) {
@@ -192,12 +200,7 @@ struct Server::Impl {
             auto guard = asio::make_work_guard(io);
             asio::post(*workers, [this, completion = std::move(completion), request = std::move(request),
                                   guard = std::move(guard)]() mutable {
-                Response response;
-                try {
-                    response = options.handler(request);
-                } catch (...) {
-                    response = refuse(500, request);
-                }
+                Response response = answer_now(request);
                 auto executor = asio::get_associated_executor(completion);
                 asio::post(executor,
                            [completion = std::move(completion), response = std::move(response)]() mutable {
@@ -344,7 +347,11 @@ struct Server::Impl {
             const bool keep_alive = message.keep_alive();
             Request request = header_part(message);
             request.body = std::move(message.body());
-            Response response = co_await handle(std::move(request));
+            Response response;
+            if (options.answers_inline && options.answers_inline(request))
+                response = answer_now(request);
+            else
+                response = co_await handle(std::move(request));
 
             connection.phase = Phase::writing;
             const bool keep_going = keep_alive && !stopping && !connection.closing;

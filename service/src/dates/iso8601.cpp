@@ -10,10 +10,28 @@ std::string format_instant(std::int64_t instant_ms) {
     std::int64_t days = floor_div(instant_ms, k_day_ms);
     std::int64_t in_day = instant_ms - days * k_day_ms;
     Ymd date = civil_from_days(days);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year, date.month, date.day,
-                  static_cast<int>(in_day / 3'600'000), static_cast<int>(in_day / 60'000 % 60),
-                  static_cast<int>(in_day / 1000 % 60), static_cast<int>(in_day % 1000));
+    const int hour = static_cast<int>(in_day / 3'600'000), minute = static_cast<int>(in_day / 60'000 % 60),
+              second = static_cast<int>(in_day / 1000 % 60), milli = static_cast<int>(in_day % 1000);
+    if (date.year < 0 || date.year > 9999) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year, date.month,
+                      date.day, hour, minute, second, milli);
+        return text;
+    }
+    // Digits written in place: a task list formats a few instants per task, and snprintf showed in its
+    // profile.
+    std::string text = "0000-00-00T00:00:00.000Z";
+    auto put = [&text](std::size_t at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, date.year, 4);
+    put(5, date.month, 2);
+    put(8, date.day, 2);
+    put(11, hour, 2);
+    put(14, minute, 2);
+    put(17, second, 2);
+    put(20, milli, 3);
     return text;
 }
 
@@ -104,7 +122,16 @@ std::optional<std::int64_t> parse_instant(std::string_view text) {
 
     std::int64_t days = days_from_civil(*date);
     std::int64_t local_ms = days * k_day_ms + ((*hour * 60 + *minute) * 60 + second) * 1000LL + millis;
-    return local_ms - static_cast<std::int64_t>(offset_minutes) * 60'000;
+    std::int64_t instant = local_ms - static_cast<std::int64_t>(offset_minutes) * 60'000;
+    if (!is_writable_instant(instant))
+        return std::nullopt;
+    return instant;
+}
+
+bool is_writable_instant(std::int64_t instant_ms) {
+    static const std::int64_t first = days_from_civil({1000, 1, 1}) * k_day_ms;
+    static const std::int64_t end = days_from_civil({10000, 1, 1}) * k_day_ms;
+    return instant_ms >= first && instant_ms < end;
 }
 
 } // namespace service::dates

@@ -66,6 +66,10 @@ struct ServerOptions {
     std::size_t workers = 0; // 0: sized to the machine
     Handler handler;
     ErrorResponder error_responder = {}; // none: an empty body
+    // Requests the handler answers on the I/O thread itself, ahead of the workers' queue, so that a health
+    // check answers at once even while every worker is busy. Only for requests whose answer takes no time and
+    // never blocks. none: every request goes to the workers.
+    std::function<bool(const Request&)> answers_inline = {};
 };
 
 class Server {

@@ -114,40 +114,19 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& target,
     return {};
 }
 
-namespace {
-
-std::expected<void, std::string> flush_one(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+// One syncfs() of the tree's file system instead of an fsync() per file and folder: on a disk without a
+// journal each fsync() flushes the device's cache again, which made seeding the UI bundle dozens of times
+// slower than copying it. Since Linux 5.8 syncfs() also reports a write-back error hit while it flushes.
+std::expected<void, std::string> flush_tree(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return std::unexpected(os_error("open", path, errno));
-    const int synced = ::fsync(fd);
+        return std::unexpected(os_error("open", dir, errno));
+    const int synced = ::syncfs(fd);
     const int err = errno;
     ::close(fd);
     if (synced != 0)
-        return std::unexpected(os_error("flush", path, err));
+        return std::unexpected(os_error("flush", dir, err));
     return {};
-}
-
-} // namespace
-
-std::expected<void, std::string> flush_tree(const fs::path& dir) {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(dir, ec);
-    if (ec)
-        return std::unexpected(os_error("list", dir, ec));
-    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const auto type = it->symlink_status(ec).type();
-        if (type == fs::file_type::regular) {
-            if (auto flushed = flush_one(it->path(), O_RDONLY); !flushed)
-                return flushed;
-        } else if (type == fs::file_type::directory) {
-            if (auto flushed = flush_one(it->path(), O_RDONLY | O_DIRECTORY); !flushed)
-                return flushed;
-        }
-    }
-    if (ec)
-        return std::unexpected(os_error("list", dir, ec));
-    return flush_one(dir, O_RDONLY | O_DIRECTORY);
 }
 
 std::expected<bool, std::string> exchange_directories(const fs::path& a, const fs::path& b) {
