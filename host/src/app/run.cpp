@@ -7,6 +7,7 @@
 #include "app/content_security_policy.h"
 #include "app/disk_ui.h"
 #include "app/embedded_scheme.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "assets/embedded_ui.h"
 #include "assets/tray_icon.h"
@@ -30,18 +31,26 @@ namespace {
 constexpr size_t context_stack_bytes = 8 * 1024 * 1024;
 
 struct Context {
+    Settings settings;
     web_root::AssetTable bundle; // the UI the host carries
     platform::WindowConfig window;
 };
 
 std::expected<Context, std::string> build_context() {
+    auto settings = read_settings([](const char* name) { return std::getenv(name); }, config::service_origin,
+                                  web_server::k_default_port);
+    if (!settings)
+        return std::unexpected(settings.error());
     const std::string start_document = std::string(config::start_path) + "index.html";
     if (auto document = assets::read_embedded(start_document); !document) {
         return std::unexpected("the embedded UI has no " + start_document + ": " + document.error());
     }
     web_root::AssetTable bundle = assets::embedded_asset_table();
     platform::SchemeHandler serve = [bundle](std::string_view path) { return answer_embedded(bundle, path); };
-    return Context{std::move(bundle),
+    std::string page_start_script =
+        settings->service_origin_overridden ? api_root_script(settings->service_origin) : std::string();
+    const std::string service_origin = settings->service_origin;
+    return Context{std::move(*settings), std::move(bundle),
                    platform::WindowConfig{
                        .title = config::product_name,
                        .width = 1200,
@@ -49,10 +58,11 @@ std::expected<Context, std::string> build_context() {
                        .min_width = 900,
                        .min_height = 600,
                        .initial_url = std::string(config::embedded_origin) + config::start_path,
-                       .content_security_policy = content_security_policy(config::service_origin),
+                       .content_security_policy = content_security_policy(service_origin),
                        // The loopback origin joins once the server holds its port (start-up hook).
                        .app_origins = {config::embedded_origin},
                        .embedded_scheme = {.name = config::embedded_scheme, .handler = std::move(serve)},
+                       .page_start_script = std::move(page_start_script),
                    }};
 }
 
@@ -105,7 +115,7 @@ void begin_install_tree_start(const update::UpdaterConfig& config) {
 } // namespace
 
 int run() {
-    const update::UpdaterConfig update_config = update::built_in_config();
+    update::UpdaterConfig update_config = update::built_in_config();
     begin_install_tree_start(update_config);
     auto context = build_context_on_own_thread();
     if (!context) {
@@ -132,8 +142,9 @@ int run() {
         .commands = {},
     };
     // The UI bundle on disk and its loopback server; the start-up hook uses them only with the updater on.
-    add_disk_ui(app.pieces, context->bundle);
+    add_disk_ui(app.pieces, context->bundle, context->settings.ui_port);
     // Update checks exist in every build: with the updater off, a manual check says so.
+    update_config.service_origin = context->settings.service_origin;
     app.pieces.check_for_updates = [config = update_config](App& running, UpdateCheck kind) {
         return update::check_for_updates(running.platform, config,
                                          kind == UpdateCheck::Manual ? update::CheckKind::Manual

@@ -67,6 +67,8 @@ struct WindowConfig {
     // Origins ("scheme://host[:port]") whose pages get the bridge, notifications and top-level navigation.
     std::vector<std::string> app_origins;
     EmbeddedScheme embedded_scheme;
+    // Run at document start in the pages of the app's origins, before their own scripts (empty: none).
+    std::string page_start_script;
 };
 
 // The single main window with its web view.

@@ -1,20 +1,18 @@
 // The release host serves its UI from the bundle on disk through the loopback server: the page's origin is
-// http://127.0.0.1:17346, so its local storage outlives a restart; without a usable disk copy the embedded UI
-// stays. Development builds (updater off) never start the log or the server, so these tests skip there.
+// http://127.0.0.1:PORT (the port TALLYWAY_UI_PORT names), so its local storage outlives a restart; without a
+// usable disk copy the embedded UI stays. Development builds (updater off) never start the log or the server,
+// so these tests skip there.
 #include "host_process.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop_test::HostProcess;
 
 namespace {
-
-constexpr const char* k_loopback_page = "http://127.0.0.1:17346/app/tasks/";
 
 // Reports the page's origin and the value a previous run left in local storage, then leaves one.
 fs::path write_probe(const fs::path& home) {
@@ -52,15 +50,16 @@ TEST(DesktopDiskUi, ServesTheUiFromLoopbackAndKeepsLocalStorageAcrossRestarts) {
         ASSERT_TRUE(loaded.has_value()) << "the host never reported a page load";
         if (!release_build(host))
             GTEST_SKIP() << "updater off in this build: the embedded UI is used";
-        EXPECT_TRUE(logged(host, std::string("[app_lib][INFO] Serving UI at ") + k_loopback_page));
-        EXPECT_EQ(*loaded, std::string("page loaded: ") + k_loopback_page);
+        const std::string page = host.loopback_origin() + "/app/tasks/";
+        EXPECT_TRUE(logged(host, "[app_lib][INFO] Serving UI at " + page));
+        EXPECT_EQ(*loaded, "page loaded: " + page);
         const auto report = host.wait_for_line("page report: ", 30s);
         ASSERT_TRUE(report.has_value());
-        EXPECT_NE(report->find(R"("origin":"http://127.0.0.1:17346")"), std::string::npos) << *report;
+        EXPECT_NE(report->find("\"origin\":\"" + host.loopback_origin() + "\""), std::string::npos)
+            << *report;
         EXPECT_NE(report->find(R"("previous":null)"), std::string::npos) << *report;
         EXPECT_TRUE(fs::is_regular_file(home / "data/com.orvane.tallyway.desktop/update-state.json"));
-        // Local storage reaches the disk a moment after it is written.
-        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(desktop_test::wait_for_local_storage(home, "disk-ui-probe", 20s));
     }
     HostProcess again(home, {probe});
     const auto report = again.wait_for_line("page report: ", 60s);

@@ -1,14 +1,20 @@
 #include "host_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace desktop_test {
 
@@ -16,6 +22,7 @@ namespace fs = std::filesystem;
 
 HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& extra_env) {
     fs::create_directories(home);
+    m_ui_port = ui_port_for(home);
     std::vector<std::string> replaced = {"HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="};
     for (const auto& e : extra_env)
         replaced.push_back(e.substr(0, e.find('=') + 1));
@@ -33,8 +40,12 @@ HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& e
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     env.push_back("TALLYWAY_TRACE_LOADS=1");
-    for (const auto& e : extra_env)
+    env.push_back("TALLYWAY_UI_PORT=" + std::to_string(m_ui_port));
+    for (const auto& e : extra_env) {
+        if (e.starts_with("TALLYWAY_UI_PORT="))
+            m_ui_port = std::stoi(e.substr(e.find('=') + 1));
         env.push_back(e);
+    }
 
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
@@ -42,6 +53,7 @@ HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& e
     m_pid = fork();
     if (m_pid == 0) {
         dup2(pipe_fds[1], STDOUT_FILENO);
+        dup2(pipe_fds[1], STDERR_FILENO);
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(e.data());
@@ -128,6 +140,30 @@ std::optional<std::string> HostProcess::wait_for_line(const std::string& prefix,
     }
 }
 
+bool HostProcess::wait_for_text(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (size_t seen = 0;;) {
+        for (; seen < m_lines.size(); ++seen) {
+            if (m_lines[seen].find(text) != std::string::npos)
+                return true;
+        }
+        const auto left =
+            std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       deadline - std::chrono::steady_clock::now()));
+        // Output already in the pipe is read even when the time is up.
+        if (read_more(left))
+            continue;
+        if (left.count() == 0 || m_reaped)
+            return false;
+        // End of output: the host exited.
+        int status;
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_reaped = true;
+            m_status = status;
+        }
+    }
+}
+
 std::optional<std::string> next_report(HostProcess& host, const std::string& step,
                                        std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -141,6 +177,52 @@ std::optional<std::string> next_report(HostProcess& host, const std::string& ste
             return line;
     }
     return std::nullopt;
+}
+
+bool wait_for_local_storage(const fs::path& home, const std::string& key, std::chrono::milliseconds timeout) {
+    const fs::path storage = home / "data/com.orvane.tallyway.desktop/webview";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(storage, ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.find(key) != std::string::npos)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+int free_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+int ui_port_for(const fs::path& home) {
+    const fs::path file = home / "ui-port";
+    int port = 0;
+    if (std::ifstream in(file); in >> port && port > 0)
+        return port;
+    port = free_port();
+    fs::create_directories(home);
+    std::ofstream(file) << port;
+    return port;
 }
 
 fs::path fresh_dir(const std::string& name) {

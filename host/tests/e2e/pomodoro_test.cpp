@@ -1,37 +1,30 @@
 // A real focus session in the real host: the page signs a fresh user up with the local service, starts a
 // session on the pomodoro screen, the tray label counts down, and a tray click brings the screen back.
 #include "host_process.h"
+#include "service_process.h"
 #include "tray_watcher.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <thread>
 
 using namespace std::chrono_literals;
 using desktop_test::HostProcess;
+using desktop_test::LocalService;
 using desktop_test::next_report;
 using desktop_test::TrayWatcher;
 
 namespace {
 
-// The UI bundle's API root is fixed when it is built; a default build talks to the local service here.
-constexpr int service_port = 3001;
-
 // Runs in every page the host loads. On the app's loopback origin it signs a new user up straight with the
-// service (the sign-in screens have tests of their own), then works the pomodoro screen as a user would and
-// reports each step on the host's output.
+// service the host hands the page (the sign-in screens have tests of their own), then works the pomodoro
+// screen as a user would and reports each step on the host's output.
 constexpr const char* page_script = R"JS((async () => {
   const report = (value) => window.webkit.messageHandlers.tallywayTestReport.postMessage(JSON.stringify(value));
-  if (location.origin !== "http://127.0.0.1:17346" || !window.__TALLYWAY_HOST__) return;
-  const api = "http://127.0.0.1:3001";
+  if (!location.origin.startsWith("http://127.0.0.1:") || !window.__TALLYWAY_HOST__) return;
+  const api = window.__TALLYWAY_API_ROOT__;
   const until = async (test, what, ms = 20000) => {
     for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
       const value = test();
@@ -51,7 +44,7 @@ constexpr const char* page_script = R"JS((async () => {
       };
       const email = "desktop-pomodoro-" + Date.now() + "@example.com";
       await post("/v1/auth/email/send-code", { email, purpose: "register" });
-      const tokens = await post("/v1/auth/register", { email, password: "correct horse 8", code: "246810" });
+      const tokens = await post("/v1/auth/register", { email, password: "correct horse 8", code: "EMAIL_CODE" });
       localStorage.setItem("app_auth_session", JSON.stringify({
         accessToken: tokens.accessToken, refreshToken: tokens.refreshToken, userEmail: email,
         userId: tokens.user.id, hasPassword: true, userPhone: null }));
@@ -80,68 +73,6 @@ constexpr const char* page_script = R"JS((async () => {
 })();
 )JS";
 
-// The local service on its development address with a throw-away database, stopped by its process id.
-class LocalService {
-  public:
-    explicit LocalService(const std::filesystem::path& dir) {
-        const char* configured = std::getenv("TALLYWAY_SERVICE_BIN");
-        const std::string bin =
-            configured && *configured
-                ? configured
-                : (std::filesystem::path(TALLYWAY_TEST_TMP).parent_path() / "service" / "tallyway-service")
-                      .string();
-        const std::string listen = "127.0.0.1:" + std::to_string(service_port);
-        const std::string db = (dir / "service.db").string();
-        m_log = (dir / "service.log").string();
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int fd = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execl(bin.c_str(), bin.c_str(), "--listen", listen.c_str(), "--db", db.c_str(),
-                  "--dev-email-code", "246810", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~LocalService() {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    LocalService(const LocalService&) = delete;
-    LocalService& operator=(const LocalService&) = delete;
-
-    // True once the service reports "listening on" in its log, so the test talks to this service and not to
-    // whatever else may answer on the port; false when it exited first (the port taken, no binary).
-    bool wait_until_listening(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return false;
-            }
-            if (reported_listening())
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-  private:
-    bool reported_listening() const {
-        std::ifstream in(m_log);
-        for (std::string line; std::getline(in, line);) {
-            if (line.starts_with("listening on "))
-                return true;
-        }
-        return false;
-    }
-
-    std::string m_log;
-    pid_t m_pid = -1;
-};
-
 // The first label at index `from` or later that matches `pattern`, within `timeout`.
 std::optional<size_t> wait_for_label_like(TrayWatcher& watcher, const std::regex& pattern, size_t from,
                                           std::chrono::milliseconds timeout) {
@@ -160,14 +91,16 @@ std::optional<size_t> wait_for_label_like(TrayWatcher& watcher, const std::regex
 TEST(DesktopPomodoro, FocusSessionCountsDownInTheTrayAndATrayClickBringsItsScreen) {
     const auto home = desktop_test::fresh_dir("pomodoro");
     LocalService service(home);
-    ASSERT_TRUE(service.wait_until_listening(20s)) << "the local service did not start on port "
-                                                   << service_port << " (taken? see " << home / "service.log"
-                                                   << ")";
+    ASSERT_TRUE(service.wait_until_listening(20s))
+        << "the local service did not start (see " << service.log() << ")";
     TrayWatcher watcher;
     ASSERT_TRUE(watcher.owns_name()) << "another watcher runs on this bus";
     const auto script = home / "page-script.js";
-    std::ofstream(script) << page_script;
-    HostProcess host(home, {"TALLYWAY_TEST_PAGE_SCRIPT=" + script.string()});
+    std::string source = page_script;
+    source.replace(source.find("EMAIL_CODE"), 10, desktop_test::k_email_code);
+    std::ofstream(script) << source;
+    HostProcess host(home, {"TALLYWAY_TEST_PAGE_SCRIPT=" + script.string(),
+                            "TALLYWAY_SERVICE_ORIGIN=" + service.origin()});
     ASSERT_TRUE(watcher.wait_for_item(30s)) << "the tray item never registered";
 
     const auto running = next_report(host, "running", 90s);

@@ -21,7 +21,7 @@ namespace {
 // has the bridge only once the host trusts the origin of the port it bound), then stops it on request.
 constexpr const char* page_script = R"JS((async () => {
   const report = (value) => window.webkit.messageHandlers.tallywayTestReport.postMessage(JSON.stringify(value));
-  if (location.origin !== "http://127.0.0.1:17346") return;
+  if (!location.origin.startsWith("http://127.0.0.1:")) return;
   if (!window.__TALLYWAY_HOST__) { report({ step: "no bridge" }); return; }
   try {
     await window.__TALLYWAY_HOST__.invoke("start_tray_countdown", { endsAtMs: Date.now() + 630000 });

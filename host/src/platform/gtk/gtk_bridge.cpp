@@ -72,7 +72,9 @@ void add_bridge_script(GtkPlatform::Impl& impl) {
         webkit_user_script_unref(impl.bridge_script);
         impl.bridge_script = nullptr;
     }
-    const std::string source = bridge_script(impl.bridge_key, impl.app_origins);
+    std::string source = bridge_script(impl.bridge_key, impl.app_origins);
+    if (!impl.page_start_script.empty())
+        source = impl.page_start_script + "\n" + source;
     std::vector<std::string> patterns;
     for (const auto& origin : impl.app_origins)
         patterns.push_back(injection_pattern(origin));

@@ -53,6 +53,7 @@ struct GtkPlatform::Impl {
     std::string bridge_key;
     WebKitUserContentManager* content = nullptr; // owned by the web view
     WebKitUserScript* bridge_script = nullptr;
+    std::string page_start_script; // runs before the bridge script in the app's pages
     CommandHandler command_handler;
     std::function<void(const std::string&)> menu_handler;
     // A test hook's own navigation that the origin rule lets through once.

@@ -281,6 +281,7 @@ std::expected<std::unique_ptr<GtkPlatform>, std::string> GtkPlatform::create(con
         policies, "default-content-security-policy", config.content_security_policy.c_str(), nullptr));
     g_object_unref(policies);
     g_object_unref(context);
+    impl->page_start_script = config.page_start_script;
     install_bridge(*impl, content);
 #ifdef TALLYWAY_TEST_HOOKS
     install_test_hooks(*impl, content);

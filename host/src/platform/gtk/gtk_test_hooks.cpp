@@ -6,14 +6,20 @@
 //                               ("page report: JSON")
 //   TALLYWAY_TEST_OPEN_URL      an address the window loads once, after the first page of the app has loaded,
 //                               even when it is not part of the app (to try the bridge from a foreign page)
+//   TALLYWAY_TEST_MENU_ITEMS    menu item labels ("|" between them, mnemonics left out) activated in order
+//                               through the menu bar, after the first page of the app has loaded; prints
+//                               "menu activated: LABEL", and "about dialog: NAME VERSION" for an about dialog
+//                               that is open afterwards
 #include "platform/gtk/gtk_internal.h"
 #include "platform/url_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace app_lib::platform::gtk {
 
@@ -37,6 +43,7 @@ struct HookState {
     std::shared_ptr<TextWatch> text_watch;
     std::string page_script;
     std::string open_url;
+    std::vector<std::string> menu_items;
 };
 
 void print_line(const std::string& line) {
@@ -92,6 +99,59 @@ void watch_text(WebKitWebView* view, HookState& hooks) {
         });
 }
 
+std::string without_mnemonics(const char* label) {
+    std::string out;
+    for (const char* c = label ? label : ""; *c; ++c) {
+        if (*c != '_')
+            out += *c;
+    }
+    return out;
+}
+
+GtkMenuItem* find_menu_item(GtkWidget* shell, const std::string& label) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    GtkMenuItem* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next) {
+        if (!GTK_IS_MENU_ITEM(child->data))
+            continue;
+        auto* item = GTK_MENU_ITEM(child->data);
+        if (without_mnemonics(gtk_menu_item_get_label(item)) == label)
+            found = item;
+        else if (GtkWidget* submenu = gtk_menu_item_get_submenu(item))
+            found = find_menu_item(submenu, label);
+    }
+    g_list_free(children);
+    return found;
+}
+
+void print_about_dialogs() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        if (GTK_IS_ABOUT_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+            auto* about = GTK_ABOUT_DIALOG(w->data);
+            const char* name = gtk_about_dialog_get_program_name(about);
+            const char* version = gtk_about_dialog_get_version(about);
+            print_line(std::string("about dialog: ") + (name ? name : "") + " " + (version ? version : ""));
+        }
+    }
+    g_list_free(windows);
+}
+
+void activate_menu_items(HookState& hooks) {
+    const std::vector<std::string> labels = std::move(hooks.menu_items);
+    hooks.menu_items.clear();
+    for (const auto& label : labels) {
+        GtkMenuItem* item = hooks.impl->menu_bar ? find_menu_item(hooks.impl->menu_bar, label) : nullptr;
+        if (!item) {
+            print_line("menu item not found: " + label);
+            continue;
+        }
+        print_line("menu activated: " + label);
+        gtk_menu_item_activate(item);
+        print_about_dialogs();
+    }
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED)
         return;
@@ -110,6 +170,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         webkit_web_view_load_uri(view, hooks->open_url.c_str());
         hooks->open_url.clear();
     }
+    if (!hooks->menu_items.empty() && uri && is_app_origin(uri, hooks->impl->app_origins))
+        activate_menu_items(*hooks);
 }
 
 } // namespace
@@ -132,7 +194,16 @@ void install_test_hooks(GtkPlatform::Impl& impl, WebKitUserContentManager* conte
     }
     if (const char* url = std::getenv("TALLYWAY_TEST_OPEN_URL"))
         hooks->open_url = url;
-    if (!hooks->trace && hooks->page_script.empty() && hooks->open_url.empty()) {
+    if (const char* items = std::getenv("TALLYWAY_TEST_MENU_ITEMS")) {
+        const std::string list = items;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t bar = std::min(list.find('|', start), list.size());
+            if (bar > start)
+                hooks->menu_items.push_back(list.substr(start, bar - start));
+            start = bar + 1;
+        }
+    }
+    if (!hooks->trace && hooks->page_script.empty() && hooks->open_url.empty() && hooks->menu_items.empty()) {
         delete hooks;
         return;
     }

@@ -35,6 +35,20 @@ describe('appApiBaseUrl', () => {
     vi.stubEnv('VITE_API_BASE_URL', configured);
     expect(appApiBaseUrl()).toBe(expected);
   });
+
+  it.each<[unknown, string]>([
+    ['http://127.0.0.1:40123/api/todo', 'http://127.0.0.1:40123/api/todo'],
+    ['  ', 'https://built.example/api/todo'],
+    [42, 'https://built.example/api/todo'],
+  ])('the host hands %j: %s', (handed, expected) => {
+    vi.stubEnv('VITE_API_BASE_URL', 'https://built.example/api/todo');
+    window.__TALLYWAY_API_ROOT__ = handed;
+    try {
+      expect(appApiBaseUrl()).toBe(expected);
+    } finally {
+      delete window.__TALLYWAY_API_ROOT__;
+    }
+  });
 });
 
 describe('appFetchJson: bodies and error texts', () => {

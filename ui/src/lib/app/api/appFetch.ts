@@ -11,8 +11,20 @@ import {
 
 const DEV_API_BASE_URL = 'http://127.0.0.1:3001';
 
-/** The service API root fixed at build time; the local service when none was configured. */
+declare global {
+  interface Window {
+    /** The API root the desktop host hands the page when it runs against another service than the build's. */
+    __TALLYWAY_API_ROOT__?: unknown;
+  }
+}
+
+/**
+ * The service API root: the one the host hands the page at start, else the one fixed at build time, else the
+ * local service.
+ */
 export function appApiBaseUrl(): string {
+  const handed = typeof window === 'undefined' ? undefined : window.__TALLYWAY_API_ROOT__;
+  if (typeof handed === 'string' && handed.trim() !== '') return handed.trim();
   const configured = (import.meta.env.VITE_API_BASE_URL ?? '').trim();
   return configured === '' ? DEV_API_BASE_URL : configured;
 }
