@@ -5,9 +5,10 @@ import { LeftOutlined, PlusOutlined, RightOutlined, UnorderedListOutlined } from
 import { Button } from 'antd';
 import { useCallback, useMemo, useState } from 'react';
 import { Link } from 'react-router';
-import { TaskEditorDialog } from '../../components/app/tasks/TaskEditorDialog';
+import { TaskEditorDialog } from '../../components/app/tasks/LazyTaskEditorDialog';
 import { TaskRow } from '../../components/app/tasks/TaskRow';
 import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
+import { VirtualList } from '../../components/app/tasks/VirtualList';
 import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { addMonths, formatDayHeading, formatMonthTitle, monthStart } from '../../lib/app/rules/monthGrid';
@@ -18,6 +19,9 @@ import '../../components/app/screenLayout.css';
 import './calendarScreen.css';
 
 const NEW_TASK_HOUR = 9;
+const ROW_HEIGHT = 62;
+const ROW_GAP = 8;
+const taskKey = (task: Task) => task.id;
 
 interface EditorState {
   open: boolean;
@@ -47,6 +51,12 @@ export default function CalendarPage() {
   const openEdit = useCallback((task: Task) => setEditor({ open: true, task }), []);
   const closeEditor = useCallback(() => setEditor((e) => ({ ...e, open: false })), []);
   const onToggle = useCallback((task: Task) => toggleComplete(task.id), [toggleComplete]);
+  const renderRow = useCallback(
+    (task: Task) => (
+      <TaskRow task={task} onToggle={onToggle} onEdit={openEdit} onDelete={requestDelete} showQuadrantBadge={false} />
+    ),
+    [onToggle, openEdit, requestDelete],
+  );
   const onSave = useCallback(
     (input: TaskInput, taskId: string | null) => (taskId ? updateTask(taskId, input) : addTask(input)),
     [addTask, updateTask],
@@ -102,16 +112,14 @@ export default function CalendarPage() {
             {dayTasks.length === 0 ? (
               <div className="calendar-day-empty">当天暂无待办</div>
             ) : (
-              dayTasks.map((task) => (
-                <TaskRow
-                  key={task.id}
-                  task={task}
-                  onToggle={onToggle}
-                  onEdit={openEdit}
-                  onDelete={requestDelete}
-                  showQuadrantBadge={false}
-                />
-              ))
+              <VirtualList
+                className="calendar-day-rows"
+                items={dayTasks}
+                itemKey={taskKey}
+                renderItem={renderRow}
+                estimateSize={ROW_HEIGHT}
+                gap={ROW_GAP}
+              />
             )}
           </section>
         </>

@@ -3,9 +3,10 @@
 import { PlusOutlined } from '@ant-design/icons';
 import { Button } from 'antd';
 import { useCallback, useMemo, useState } from 'react';
-import { TaskEditorDialog } from '../../components/app/tasks/TaskEditorDialog';
+import { TaskEditorDialog } from '../../components/app/tasks/LazyTaskEditorDialog';
 import { TaskRow } from '../../components/app/tasks/TaskRow';
 import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
+import { VirtualList } from '../../components/app/tasks/VirtualList';
 import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import {
@@ -27,6 +28,10 @@ interface EditorState {
   quadrant: TaskQuadrant;
 }
 
+const ROW_HEIGHT = 62;
+const ROW_GAP = 8;
+const taskKey = (task: Task) => task.id;
+
 interface PanelProps {
   quadrant: TaskQuadrant;
   tasks: readonly Task[];
@@ -37,6 +42,12 @@ interface PanelProps {
 }
 
 function QuadrantPanel({ quadrant, tasks, onToggle, onEdit, onDelete, onAdd }: PanelProps) {
+  const renderRow = useCallback(
+    (task: Task) => (
+      <TaskRow task={task} onToggle={onToggle} onEdit={onEdit} onDelete={onDelete} showQuadrantBadge={false} />
+    ),
+    [onToggle, onEdit, onDelete],
+  );
   const accent = QUADRANT_ACCENT[quadrant];
   const label = QUADRANT_LABELS[quadrant];
   return (
@@ -65,16 +76,14 @@ function QuadrantPanel({ quadrant, tasks, onToggle, onEdit, onDelete, onAdd }: P
         {tasks.length === 0 ? (
           <div className="quadrant-panel-empty">暂无任务</div>
         ) : (
-          tasks.map((task) => (
-            <TaskRow
-              key={task.id}
-              task={task}
-              onToggle={onToggle}
-              onEdit={onEdit}
-              onDelete={onDelete}
-              showQuadrantBadge={false}
-            />
-          ))
+          <VirtualList
+            className="quadrant-panel-rows"
+            items={tasks}
+            itemKey={taskKey}
+            renderItem={renderRow}
+            estimateSize={ROW_HEIGHT}
+            gap={ROW_GAP}
+          />
         )}
       </div>
     </section>

@@ -7,7 +7,7 @@ import { Link } from 'react-router';
 import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { CategoryChipBar } from '../../components/app/tasks/CategoryChipBar';
-import { TaskEditorDialog } from '../../components/app/tasks/TaskEditorDialog';
+import { TaskEditorDialog } from '../../components/app/tasks/LazyTaskEditorDialog';
 import { useTodayQuoteButton } from '../../components/app/quotes/useTodayQuoteButton';
 import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
 import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/storage/prefs';
