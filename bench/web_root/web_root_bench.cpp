@@ -227,8 +227,16 @@ int main(int argc, char** argv) {
             copy_times.push_back(copy_ms);
         }
     }
+    // The embedded table is the dist folder plus the build id the embedding step writes when dist has none.
+    Bytes embedded;
+    for (const auto& key : assets.keys) {
+        const auto body = assets.read(key);
+        ++embedded.files;
+        embedded.total += body ? body->size() : 0;
+    }
     const Bytes written = count(seeded);
-    if (written.files != bundle.files || written.total != bundle.total) {
+    if (written.files != embedded.files || written.total != embedded.total ||
+        embedded.files > bundle.files + 1) {
         std::fprintf(stderr,
                      "the seeded folder (%zu files) differs from %s (%zu files): rebuild against it\n",
                      written.files, dist.c_str(), bundle.files);

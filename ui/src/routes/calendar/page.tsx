@@ -5,14 +5,12 @@ import { LeftOutlined, PlusOutlined, RightOutlined, UnorderedListOutlined } from
 import { Button } from 'antd';
 import { useCallback, useMemo, useState } from 'react';
 import { Link } from 'react-router';
-import { TaskEditorDialog } from '../../components/app/tasks/LazyTaskEditorDialog';
 import { TaskRow } from '../../components/app/tasks/TaskRow';
-import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
+import { useTaskEditing } from '../../components/app/tasks/useTaskEditing';
 import { VirtualList } from '../../components/app/tasks/VirtualList';
-import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { addMonths, formatDayHeading, formatMonthTitle, monthStart } from '../../lib/app/rules/monthGrid';
-import type { Task, TaskInput } from '../../lib/app/rules/taskRecord';
+import type { Task } from '../../lib/app/rules/taskRecord';
 import { localMidnight, openTaskDueDays, openTasksDueOn } from '../../lib/app/rules/taskRules';
 import { MonthGrid } from './MonthGrid';
 import '../../components/app/screenLayout.css';
@@ -23,18 +21,10 @@ const ROW_HEIGHT = 62;
 const ROW_GAP = 8;
 const taskKey = (task: Task) => task.id;
 
-interface EditorState {
-  open: boolean;
-  task: Task | null;
-}
-
 export default function CalendarPage() {
-  const { ready, tasks, addTask, updateTask, toggleComplete } = useTasks();
-  const { categories, categoryColor } = useCategories();
+  const { ready, tasks } = useTasks();
   const [shownMonth, setShownMonth] = useState(() => monthStart(new Date()));
   const [selected, setSelected] = useState(() => localMidnight(new Date()));
-  const [editor, setEditor] = useState<EditorState>({ open: false, task: null });
-  const { requestDelete, deleteElements } = useTaskDeleteFlow();
 
   const dueDays = useMemo(() => openTaskDueDays(tasks), [tasks]);
   const dayTasks = useMemo(() => openTasksDueOn(tasks, selected), [tasks, selected]);
@@ -42,24 +32,17 @@ export default function CalendarPage() {
     () => new Date(selected.getFullYear(), selected.getMonth(), selected.getDate(), NEW_TASK_HOUR),
     [selected],
   );
+  const { openNew, openEdit, onToggle, requestDelete, editingElements } = useTaskEditing({ defaultDue });
 
   const selectDay = useCallback((day: Date) => {
     setSelected(localMidnight(day));
     setShownMonth(monthStart(day));
   }, []);
-  const openNew = useCallback(() => setEditor({ open: true, task: null }), []);
-  const openEdit = useCallback((task: Task) => setEditor({ open: true, task }), []);
-  const closeEditor = useCallback(() => setEditor((e) => ({ ...e, open: false })), []);
-  const onToggle = useCallback((task: Task) => toggleComplete(task.id), [toggleComplete]);
   const renderRow = useCallback(
     (task: Task) => (
       <TaskRow task={task} onToggle={onToggle} onEdit={openEdit} onDelete={requestDelete} showQuadrantBadge={false} />
     ),
     [onToggle, openEdit, requestDelete],
-  );
-  const onSave = useCallback(
-    (input: TaskInput, taskId: string | null) => (taskId ? updateTask(taskId, input) : addTask(input)),
-    [addTask, updateTask],
   );
 
   return (
@@ -72,7 +55,7 @@ export default function CalendarPage() {
               <Link className="screen-icon-link" to="/app/tasks/" aria-label="任务" title="任务">
                 <UnorderedListOutlined />
               </Link>
-              <Button type="primary" size="small" icon={<PlusOutlined />} onClick={openNew}>
+              <Button type="primary" size="small" icon={<PlusOutlined />} onClick={() => openNew()}>
                 新建任务
               </Button>
             </div>
@@ -126,16 +109,7 @@ export default function CalendarPage() {
       ) : (
         <div className="calendar-loading">加载中…</div>
       )}
-      <TaskEditorDialog
-        open={editor.open}
-        task={editor.task}
-        categories={categories}
-        categoryColor={categoryColor}
-        defaultDue={defaultDue}
-        onClose={closeEditor}
-        onSave={onSave}
-      />
-      {deleteElements}
+      {editingElements}
     </div>
   );
 }

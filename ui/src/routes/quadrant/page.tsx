@@ -2,31 +2,16 @@
 // scrolling list, with the shared task row, editor and delete flow. A task changes panel only by editing it.
 import { PlusOutlined } from '@ant-design/icons';
 import { Button } from 'antd';
-import { useCallback, useMemo, useState } from 'react';
-import { TaskEditorDialog } from '../../components/app/tasks/LazyTaskEditorDialog';
+import { useCallback, useMemo } from 'react';
 import { TaskRow } from '../../components/app/tasks/TaskRow';
-import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
+import { useTaskEditing } from '../../components/app/tasks/useTaskEditing';
 import { VirtualList } from '../../components/app/tasks/VirtualList';
-import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
-import {
-  DEFAULT_QUADRANT,
-  QUADRANT_ACCENT,
-  QUADRANT_GRID,
-  QUADRANT_LABELS,
-  type TaskQuadrant,
-} from '../../lib/app/rules/quadrant';
+import { QUADRANT_ACCENT, QUADRANT_GRID, QUADRANT_LABELS, type TaskQuadrant } from '../../lib/app/rules/quadrant';
 import { bucketOpenTasksByQuadrant } from '../../lib/app/rules/quadrantBuckets';
-import type { Task, TaskInput } from '../../lib/app/rules/taskRecord';
+import type { Task } from '../../lib/app/rules/taskRecord';
 import '../../components/app/screenLayout.css';
 import './quadrantScreen.css';
-
-interface EditorState {
-  open: boolean;
-  task: Task | null;
-  /** The quadrant a new task starts in. */
-  quadrant: TaskQuadrant;
-}
 
 const ROW_HEIGHT = 62;
 const ROW_GAP = 8;
@@ -91,23 +76,9 @@ function QuadrantPanel({ quadrant, tasks, onToggle, onEdit, onDelete, onAdd }: P
 }
 
 export default function QuadrantPage() {
-  const { ready, tasks, addTask, updateTask, toggleComplete } = useTasks();
-  const { categories, categoryColor } = useCategories();
-  const [editor, setEditor] = useState<EditorState>({ open: false, task: null, quadrant: DEFAULT_QUADRANT });
-  const { requestDelete, deleteElements } = useTaskDeleteFlow();
+  const { ready, tasks } = useTasks();
+  const { openNew, openEdit, onToggle, requestDelete, editingElements } = useTaskEditing();
   const buckets = useMemo(() => bucketOpenTasksByQuadrant(tasks), [tasks]);
-
-  const openNew = useCallback(
-    (quadrant: TaskQuadrant = DEFAULT_QUADRANT) => setEditor({ open: true, task: null, quadrant }),
-    [],
-  );
-  const openEdit = useCallback((task: Task) => setEditor({ open: true, task, quadrant: task.quadrant }), []);
-  const closeEditor = useCallback(() => setEditor((e) => ({ ...e, open: false })), []);
-  const onToggle = useCallback((task: Task) => toggleComplete(task.id), [toggleComplete]);
-  const onSave = useCallback(
-    (input: TaskInput, taskId: string | null) => (taskId ? updateTask(taskId, input) : addTask(input)),
-    [addTask, updateTask],
-  );
 
   return (
     <div className="screen quadrant-screen">
@@ -139,16 +110,7 @@ export default function QuadrantPage() {
       ) : (
         <div className="quadrant-loading">加载中…</div>
       )}
-      <TaskEditorDialog
-        open={editor.open}
-        task={editor.task}
-        categories={categories}
-        categoryColor={categoryColor}
-        defaultQuadrant={editor.quadrant}
-        onClose={closeEditor}
-        onSave={onSave}
-      />
-      {deleteElements}
+      {editingElements}
     </div>
   );
 }

@@ -2,42 +2,23 @@
 // delete flow.
 import { CalendarOutlined, PlusOutlined, TrophyOutlined } from '@ant-design/icons';
 import { Button } from 'antd';
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { Link } from 'react-router';
-import { useCategories } from '../../contexts/app/CategoryProvider';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { CategoryChipBar } from '../../components/app/tasks/CategoryChipBar';
-import { TaskEditorDialog } from '../../components/app/tasks/LazyTaskEditorDialog';
 import { useTodayQuoteButton } from '../../components/app/quotes/useTodayQuoteButton';
-import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
+import { useTaskEditing } from '../../components/app/tasks/useTaskEditing';
 import { PREF_SHOW_QUADRANT_BADGE, usePrefFlag } from '../../lib/app/storage/prefs';
-import type { Task, TaskInput } from '../../lib/app/rules/taskRecord';
 import { TaskGroups } from './TaskGroups';
 import '../../components/app/screenLayout.css';
 import './tasksScreen.css';
 
-interface EditorState {
-  open: boolean;
-  task: Task | null;
-}
-
 export default function TasksPage() {
-  const { ready, tasks, loadError, addTask, updateTask, toggleComplete, reloadTasks } = useTasks();
-  const { categories, categoryColor } = useCategories();
+  const { ready, tasks, loadError, reloadTasks } = useTasks();
   const [selectedCategory, setSelectedCategory] = useState<string | null>(null);
-  const [editor, setEditor] = useState<EditorState>({ open: false, task: null });
   const [showQuadrantBadge] = usePrefFlag(PREF_SHOW_QUADRANT_BADGE, false, { rereadOnFocus: true });
-  const { requestDelete, deleteElements } = useTaskDeleteFlow();
+  const { openNew, openEdit, onToggle, requestDelete, editingElements } = useTaskEditing();
   const quote = useTodayQuoteButton('screen-icon-link');
-
-  const openNew = useCallback(() => setEditor({ open: true, task: null }), []);
-  const openEdit = useCallback((task: Task) => setEditor({ open: true, task }), []);
-  const closeEditor = useCallback(() => setEditor((e) => ({ ...e, open: false })), []);
-  const onToggle = useCallback((task: Task) => toggleComplete(task.id), [toggleComplete]);
-  const onSave = useCallback(
-    (input: TaskInput, taskId: string | null) => (taskId ? updateTask(taskId, input) : addTask(input)),
-    [addTask, updateTask],
-  );
 
   let body;
   if (!ready) {
@@ -55,7 +36,7 @@ export default function TasksPage() {
     body = (
       <div className="tasks-empty">
         <div>暂无待办任务</div>
-        <Button type="link" icon={<PlusOutlined />} onClick={openNew}>
+        <Button type="link" icon={<PlusOutlined />} onClick={() => openNew()}>
           创建第一个任务
         </Button>
       </div>
@@ -86,7 +67,7 @@ export default function TasksPage() {
             <Link className="screen-icon-link" to="/app/calendar/" aria-label="日历" title="日历">
               <CalendarOutlined />
             </Link>
-            <Button type="primary" icon={<PlusOutlined />} onClick={openNew}>
+            <Button type="primary" icon={<PlusOutlined />} onClick={() => openNew()}>
               新建任务
             </Button>
           </div>
@@ -99,15 +80,7 @@ export default function TasksPage() {
         <CategoryChipBar selected={selectedCategory} onSelect={setSelectedCategory} />
       </div>
       {body}
-      <TaskEditorDialog
-        open={editor.open}
-        task={editor.task}
-        categories={categories}
-        categoryColor={categoryColor}
-        onClose={closeEditor}
-        onSave={onSave}
-      />
-      {deleteElements}
+      {editingElements}
       {quote.dialog}
     </div>
   );
