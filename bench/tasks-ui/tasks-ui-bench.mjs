@@ -3,7 +3,7 @@
 //   first row        navigation start → the first task row is painted (tasks screen; quadrant and calendar too)
 //   toggle           click on a checkbox → the completed task's row has left the document
 //   toggle render    the service's answer → that row has left (the part that is the screen's own work)
-//   list call        the size of the task list call's answer
+//   list call        the task list call's time (request → answer read) and the size of its answer
 //   script weight    the scripts the tasks screen loaded before its first row was painted, gzipped
 // Accounts: 20, 2,000 and 10,000 open tasks; 100 open tasks without and with 50,000 completed ones from the
 // past years. The bulk of each account is written straight into the service's database (sqlite3), which takes
@@ -207,7 +207,10 @@ async function openBrowser() {
 async function firstRow(page, appOrigin, route) {
   await page.goto(`${appOrigin}${route}`);
   await page.waitForFunction(() => window.__benchProbe.firstPaint !== null, null, { timeout: 120_000 });
-  return page.evaluate(() => window.__benchProbe.firstPaint);
+  return page.evaluate(() => {
+    const list = performance.getEntriesByType('resource').find((e) => /\/v1\/tasks$/.test(new URL(e.name).pathname));
+    return { paint: window.__benchProbe.firstPaint, list: list ? list.responseEnd - list.startTime : NaN };
+  });
 }
 
 /** Completes the first row of the tasks screen; the figures of the click and of the service's answer. */
@@ -253,7 +256,11 @@ async function measure(appOrigin, dist, session, { toggle, screens }) {
       if (/\/v1\/tasks$/.test(new URL(r.url()).pathname)) listBytes = (await r.body().catch(() => Buffer.alloc(0))).length;
     });
     await page.goto(`${appOrigin}/app/login/`);
-    await page.evaluate((stored) => localStorage.setItem('app_auth_session', JSON.stringify(stored)), session);
+    await page.evaluate((stored) => {
+      localStorage.setItem('app_auth_session', JSON.stringify(stored));
+      // the day's quote would cover the screen on the first visit
+      localStorage.setItem('prefs:dailyQuoteEnabled', '0');
+    }, session);
     // a cold first visit: the script weight is read from it; every later visit finds the scripts cached
     await firstRow(page, appOrigin, '/app/tasks/');
     const weight = await scriptWeight(page, dist);
@@ -261,7 +268,8 @@ async function measure(appOrigin, dist, session, { toggle, screens }) {
     for (const route of screens) {
       const times = [];
       for (let round = 0; round < ROUNDS; round++) times.push(await firstRow(page, appOrigin, route));
-      figures[route] = median(times);
+      figures[route] = median(times.map((t) => t.paint));
+      figures[`${route} list`] = median(times.map((t) => t.list));
     }
     if (toggle) {
       const toggles = [];
@@ -312,7 +320,7 @@ async function main() {
     console.log(
       `${String(open).padStart(6)} open: ` +
         screens.map((s) => `${s.split('/')[2]} first row ${ms(f[s])} (${ratio(f[s], base[s])})`).join('   ') +
-        `   toggle ${ms(f.toggle)}   toggle render ${ms(f.toggleRender)}`,
+        `   toggle ${ms(f.toggle)}   toggle render ${ms(f.toggleRender)}   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
     );
   }
 
@@ -324,7 +332,7 @@ async function main() {
     byHistory[completed] = f;
     console.log(
       `${String(completed).padStart(6)} completed: tasks first row ${ms(f['/app/tasks/'])} ` +
-        `(${ratio(f['/app/tasks/'], byHistory[0]['/app/tasks/'])})   list call ${kb(f.listBytes)}`,
+        `(${ratio(f['/app/tasks/'], byHistory[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
     );
   }
 

@@ -1,27 +1,17 @@
 // Dialogs are not needed for a screen's first paint: their code (and the kit's parts only they use) loads when
-// the screen is idle, or at the latest when the dialog first opens. Once loaded it stays mounted, so closing
-// still animates.
-import { lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
+// the dialog first opens, from the app's own origin. Once loaded it stays mounted, so closing still animates.
+import { lazy, Suspense, useState, type ComponentType } from 'react';
 import type { ModalProps } from 'antd';
 
 type Loader<P> = () => Promise<ComponentType<P>>;
 
-function whenIdle(run: () => void): () => void {
-  if (typeof requestIdleCallback !== 'function') return () => undefined;
-  const id = requestIdleCallback(run, { timeout: 5000 });
-  return () => cancelIdleCallback(id);
-}
-
 /** A component that draws nothing until `isOpen(props)` first holds, then the loaded component with the props. */
 export function lazyWhenOpen<P extends object>(load: Loader<P>, isOpen: (props: P) => boolean): ComponentType<P> {
-  let loading: Promise<ComponentType<P>> | null = null;
-  const loadOnce = () => (loading ??= load());
-  const Loaded = lazy(async () => ({ default: await loadOnce() }));
+  const Loaded = lazy(async () => ({ default: await load() }));
   return function LazyWhenOpen(props: P) {
     const open = isOpen(props);
     const [wanted, setWanted] = useState(open);
     if (open && !wanted) setWanted(true);
-    useEffect(() => whenIdle(() => void loadOnce().catch(() => undefined)), []);
     if (!wanted) return null;
     return (
       <Suspense fallback={null}>
