@@ -27,7 +27,10 @@ export default tseslint.config(
     languageOptions: { ecmaVersion: 2022 },
     plugins: { 'react-hooks': reactHooks },
     rules: {
-      'react-hooks/rules-of-hooks': 'error',
+      // the React Compiler's rules, but for one: the dialogs fill their fields and the screens start their loads
+      // by setting state in an effect, which only a rework of those flows would change
+      ...reactHooks.configs['recommended-latest'].rules,
+      'react-hooks/set-state-in-effect': 'off',
       'react-hooks/exhaustive-deps': 'error',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },

@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
             copy_times.push_back(copy_ms);
         }
     }
-    // The embedded table is the dist folder plus the build id the embedding step writes when dist has none.
+    // The embedded table is the dist folder plus the build id and the file list the embedding step writes
+    // when dist has none.
     Bytes embedded;
     for (const auto& key : assets.keys) {
         const auto body = assets.read(key);
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     }
     const Bytes written = count(seeded);
     if (written.files != embedded.files || written.total != embedded.total ||
-        embedded.files > bundle.files + 1) {
+        embedded.files > bundle.files + 2) {
         std::fprintf(stderr,
                      "the seeded folder (%zu files) differs from %s (%zu files): rebuild against it\n",
                      written.files, dist.c_str(), bundle.files);

@@ -32,7 +32,24 @@ TEST(EmbeddedUi, EveryBundleFileComesBackByteForByte) {
     for (const auto& e : embedded_entries())
         embedded.insert(e.path);
     on_disk.insert("/ui-build-id.txt"); // added when embedding, unless the bundle brings its own
+    on_disk.insert("/ui-files.txt");    // likewise
     EXPECT_EQ(embedded, on_disk);
+
+    // The file list names every other file with its size.
+    std::set<std::string> listed;
+    const std::string list = read_embedded("/ui-files.txt").value_or("");
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = list.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "every line ends with a newline";
+        const std::string line = list.substr(at, end - at);
+        const size_t space = line.find(' ');
+        const std::string key = "/" + line.substr(space + 1);
+        EXPECT_EQ(line.substr(0, space), std::to_string(read_embedded(key).value_or("").size())) << key;
+        listed.insert(key);
+        at = end + 1;
+    }
+    embedded.erase("/ui-files.txt");
+    EXPECT_EQ(listed, embedded);
 }
 
 // The build id is a hash of the bundle's content: the same files give the same id, any change another one.
@@ -80,9 +97,11 @@ TEST(EmbeddedUi, SeedsTheDiskCopyByteForByte) {
         const fs::path relative = fs::relative(entry.path(), dist);
         EXPECT_EQ(read_file(*root / relative), read_file(entry.path())) << relative;
     }
-    ++files; // the build id
+    files += 2; // the build id and the file list
     size_t written = 0;
     for (const auto& entry : fs::recursive_directory_iterator(*root))
         written += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(written, files);
+    const auto complete = app_lib::web_root::check_bundle_files(*root);
+    EXPECT_TRUE(complete.has_value()) << complete.error();
 }

@@ -45,14 +45,71 @@ const std::string failure_suffix = "\n\n请从官网下载最新 Linux 安装包
 
 } // namespace
 
-TEST(ReplaceInstallTree, SwapsInACompleteTreeAndLeavesNothingBeside) {
+TEST(ReplaceInstallTree, SwapsInACompleteTreeAndKeepsTheOldOneUntilConfirmed) {
     host_test::TempDir home;
     const fs::path root = install_old_tree(home.path());
     const auto result = native::replace_install_tree(root, install_tree_package("1.3.0"));
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(host_test::read_file(root / "share/tallyway/version.txt"), "1.3.0");
     EXPECT_FALSE(fs::exists(root / "share/tallyway/only-in-old.txt"));
-    EXPECT_EQ(names_in(root.parent_path()), std::vector<std::string>{"tallyway"});
+    EXPECT_EQ(host_test::read_file(root / native::unconfirmed_marker), "installed\n");
+    EXPECT_EQ(names_in(root.parent_path()), (std::vector<std::string>{".tallyway.update-old", "tallyway"}));
+    EXPECT_EQ(host_test::read_file(native::previous_tree_path(root) / "share/tallyway/version.txt"), "1.2.0");
+}
+
+// The starts that follow an update: the first one marks the tree started; a confirmation drops the old tree;
+// a second start without one (the new binary crashed or never got its UI up) brings the old tree back.
+TEST(InstallTreeStart, ConfirmedOrRolledBack) {
+    using native::InstallTreeStart;
+    const struct {
+        const char* name;
+        bool confirm_first;
+        InstallTreeStart second;
+        const char* version_after;
+    } cases[] = {
+        {"confirmed after the first start", true, InstallTreeStart::Confirmed, "1.3.0"},
+        {"crashed before confirming", false, InstallTreeStart::RolledBack, "1.2.0"},
+    };
+    for (const auto& c : cases) {
+        host_test::TempDir home;
+        const fs::path root = install_old_tree(home.path());
+        ASSERT_TRUE(native::replace_install_tree(root, install_tree_package("1.3.0")).has_value());
+
+        const auto first = native::begin_install_tree_start(root);
+        ASSERT_TRUE(first.has_value()) << c.name << ": " << first.error();
+        EXPECT_EQ(*first, InstallTreeStart::FirstStart) << c.name;
+        EXPECT_EQ(host_test::read_file(root / native::unconfirmed_marker), "started\n") << c.name;
+        if (c.confirm_first) {
+            const auto confirmed = native::confirm_install_tree_start(root);
+            ASSERT_TRUE(confirmed.has_value()) << c.name << ": " << confirmed.error();
+        }
+        const auto second = native::begin_install_tree_start(root);
+        ASSERT_TRUE(second.has_value()) << c.name << ": " << second.error();
+        EXPECT_EQ(*second, c.second) << c.name;
+
+        EXPECT_EQ(host_test::read_file(root / "share/tallyway/version.txt"), c.version_after) << c.name;
+        EXPECT_FALSE(fs::exists(root / native::unconfirmed_marker)) << c.name;
+        EXPECT_EQ(names_in(root.parent_path()), std::vector<std::string>{"tallyway"}) << c.name;
+        EXPECT_EQ(native::begin_install_tree_start(root).value_or(InstallTreeStart::FirstStart),
+                  InstallTreeStart::Confirmed)
+            << c.name << ": later starts are ordinary";
+    }
+}
+
+// With the old tree gone (removed by hand), an unconfirmed tree cannot go back: it stays, and says so once.
+TEST(InstallTreeStart, NoPreviousTreeKeepsTheNewOne) {
+    host_test::TempDir home;
+    const fs::path root = install_old_tree(home.path());
+    ASSERT_TRUE(native::replace_install_tree(root, install_tree_package("1.3.0")).has_value());
+    ASSERT_TRUE(native::begin_install_tree_start(root).has_value());
+    fs::remove_all(native::previous_tree_path(root));
+
+    const auto stuck = native::begin_install_tree_start(root);
+    ASSERT_FALSE(stuck.has_value());
+    EXPECT_NE(stuck.error().find("no previous install tree"), std::string::npos) << stuck.error();
+    EXPECT_EQ(host_test::read_file(root / "share/tallyway/version.txt"), "1.3.0");
+    EXPECT_EQ(native::begin_install_tree_start(root).value_or(native::InstallTreeStart::RolledBack),
+              native::InstallTreeStart::Confirmed);
 }
 
 TEST(ReplaceInstallTree, BadPackagesLeaveTheOldTreeInPlace) {
@@ -121,6 +178,8 @@ TEST(NativeUpdateCheck, AcceptedUpdateReplacesTheTreeAndRestarts) {
     EXPECT_EQ(questions[0].accept_label, "立即更新");
     EXPECT_EQ(questions[0].decline_label, "稍后");
     EXPECT_EQ(host_test::read_file(f.root / "share/tallyway/version.txt"), "1.3.0");
+    EXPECT_EQ(names_in(f.root.parent_path()), (std::vector<std::string>{".tallyway.update-old", "tallyway"}))
+        << "the downloaded package is gone before the restart";
     EXPECT_EQ(f.app.restarts, 1);
     EXPECT_TRUE(f.app.messages().empty());
     EXPECT_FALSE(fs::exists(f.cache())); // the UI step is skipped
@@ -193,6 +252,8 @@ TEST(NativeUpdateCheck, FailuresShowTheFailureDialogAndKeepTheTree) {
         EXPECT_EQ(messages[0].text, "Native 更新失败：" + result.error() + failure_suffix) << c.name;
         if (c.restart_error.empty()) {
             EXPECT_EQ(host_test::read_file(f.root / "share/tallyway/version.txt"), "1.2.0") << c.name;
+            EXPECT_EQ(names_in(f.root.parent_path()), std::vector<std::string>{"tallyway"})
+                << c.name << ": no package or staging left";
         }
         EXPECT_EQ(f.app.restarts, 0) << c.name;
     }

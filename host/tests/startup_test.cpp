@@ -40,7 +40,11 @@ struct Harness {
         app.pieces.start_web_server =
             [this](app_lib::App&, const fs::path& root) -> std::expected<RunningServer, std::string> {
             calls.push_back("server on " + root.filename().string());
-            return RunningServer{17346, std::make_shared<int>(1)};
+            return RunningServer{port, std::make_shared<int>(1)};
+        };
+        app.pieces.confirm_native_start = [this](app_lib::App&) -> std::expected<void, std::string> {
+            calls.push_back("native start confirmed");
+            return {};
         };
         app.pieces.check_for_updates = [this](app_lib::App&,
                                               UpdateCheck trigger) -> std::expected<void, std::string> {
@@ -66,7 +70,8 @@ struct Harness {
     std::vector<std::string> calls;
     std::mutex mutex;
     std::vector<UpdateCheck> checks;
-    std::string check_error; // non-empty: the update check ends with this text
+    std::string check_error;    // non-empty: the update check ends with this text
+    std::uint16_t port = 17346; // the port the server binds
 };
 
 class StartupHook : public ::testing::Test {
@@ -111,9 +116,19 @@ TEST_F(StartupHook, DevelopmentBuildCreatesTheTrayAndMenuOnly) {
     EXPECT_FALSE(fs::exists(h.data / "logs" / "Tallyway.log"));
 }
 
-TEST_F(StartupHook, ReleaseBuildServesTheDiskCopyAndChecksThreeSecondsLater) {
+TEST_F(StartupHook, ReleaseBuildServesTheDiskCopyOnTheBoundPort) {
+    h.port = 40123;
     ASSERT_TRUE(app_lib::run_startup_hook(h.app));
-    EXPECT_EQ(h.calls, (std::vector<std::string>{"web root", "server on 1.2.0"}));
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"web root", "server on 1.2.0", "native start confirmed"}))
+        << "a native update is confirmed once the UI is served";
+    // The loopback origin is trusted for the port the server holds, and only once it holds it.
+    EXPECT_EQ(h.platform.window.trusted_origins, std::vector<std::string>{"http://127.0.0.1:40123"});
+    EXPECT_EQ(h.platform.window.navigations, std::vector<std::string>{"http://127.0.0.1:40123/app/tasks/"});
+    EXPECT_TRUE(logged(Level::Info, "Serving UI at http://127.0.0.1:40123/app/tasks/"));
+}
+
+TEST_F(StartupHook, ReleaseBuildChecksForUpdatesThreeSecondsLater) {
+    ASSERT_TRUE(app_lib::run_startup_hook(h.app));
     EXPECT_EQ(h.platform.window.navigations, std::vector<std::string>{"http://127.0.0.1:17346/app/tasks/"});
     EXPECT_TRUE(logged(Level::Info, "Serving UI at http://127.0.0.1:17346/app/tasks/"));
     EXPECT_EQ(h.app.managed.size(), 1u) << "the server's handle lives with the app";
@@ -145,8 +160,10 @@ TEST_F(StartupHook, WithoutADiskCopyTheEmbeddedUiStays) {
     };
     ASSERT_TRUE(app_lib::run_startup_hook(h.app));
     EXPECT_TRUE(logged(Level::Error, "web root unavailable, falling back to embedded assets: disk full"));
-    EXPECT_TRUE(h.calls.empty()) << "no server";
+    EXPECT_EQ(h.calls, std::vector<std::string>{"native start confirmed"})
+        << "no server, yet the binary runs";
     EXPECT_TRUE(h.platform.window.navigations.empty());
+    EXPECT_TRUE(h.platform.window.trusted_origins.empty());
     EXPECT_FALSE(logged_containing("Serving UI at"));
     EXPECT_TRUE(h.platform.has_menu());
     EXPECT_EQ(h.tasks.spawned(), 1u) << "the update check still runs";
@@ -190,6 +207,11 @@ TEST_F(StartupHook, FatalFailuresEndTheHookWithTheirText) {
         EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
         EXPECT_EQ(run.platform.tray() != nullptr, c.tray_created) << "the tray comes first";
         EXPECT_FALSE(run.platform.has_menu()) << "the menu comes last";
+        EXPECT_EQ(std::ranges::count(run.calls, "native start confirmed"), 0)
+            << "a failed start confirms nothing";
+        if (c.name == "server") {
+            EXPECT_TRUE(run.platform.window.trusted_origins.empty()) << "no port held, no origin trusted";
+        }
         // The log file is open before the tray starts, so what the tray reports reaches it.
         EXPECT_TRUE(fs::exists(run.data / "logs" / "Tallyway.log"));
     }

@@ -201,6 +201,12 @@ TEST(CheckForUpdates, DownloadsANewerUiThatTheNextStartActivates) {
         f.log.starting_with("INFO [app_lib::update]"),
         std::vector<std::string>{"INFO [app_lib::update] downloading web update 1.2.5 (active UI 1.2.0)"});
     EXPECT_FALSE(fs::exists(f.cache() / "0.9.0")); // pruned
+    std::vector<std::string> cache_entries;
+    for (const auto& entry : fs::directory_iterator(f.cache()))
+        cache_entries.push_back(entry.path().filename().string());
+    std::ranges::sort(cache_entries);
+    EXPECT_EQ(cache_entries, (std::vector<std::string>{"1.2.0", "1.2.5"}))
+        << "the downloaded archive is gone";
     const auto pending = state::load(f.app);
     ASSERT_TRUE(pending.has_value()) << pending.error();
     EXPECT_EQ(pending->pending_web_version, "1.2.5");

@@ -48,6 +48,10 @@ TEST(ReleaseTool, PublishedUiBundleIsDownloadedAndActivatedAtTheNextStart) {
     ASSERT_TRUE(root.has_value()) << root.error();
     EXPECT_EQ(*root, f.cache() / "1.2.1");
     EXPECT_EQ(host_test::read_file(*root / "app/tasks/index.html"), "<!DOCTYPE html><p>published</p>");
+    // Publishing lists the bundle's files; the copy is complete only with all of them.
+    EXPECT_EQ(host_test::read_file(*root / "ui-files.txt"), "31 app/tasks/index.html\n14 assets/app.js\n");
+    fs::remove(*root / "assets/app.js");
+    EXPECT_FALSE(app_lib::web_root::has_app_entry(*root));
 }
 
 TEST(ReleaseTool, PublishedNativeTreeReplacesTheInstalledOne) {

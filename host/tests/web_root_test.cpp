@@ -127,6 +127,46 @@ TEST(WebRootRules, CompleteBundleNeedsAnEntryPageWithAnExactOpening) {
     EXPECT_TRUE(web_root::has_app_entry(tmp.path())) << "a link to a regular file";
 }
 
+// A bundle with a file list is complete only when every listed file is there with its size; one without a
+// list (published before lists existed) is judged by its entry page alone.
+TEST(WebRootRules, FileListDecidesCompleteness) {
+    const std::string index_size = std::to_string(std::string(k_index).size());
+    const struct {
+        const char* name;
+        std::optional<std::string> list;
+        const char* error_part; // nullptr: complete
+    } cases[] = {
+        {"no list", std::nullopt, nullptr},
+        {"every file with its size", index_size + " app/tasks/index.html\n2 assets/a.js\n", nullptr},
+        {"last line without a newline", "2 assets/a.js", nullptr},
+        {"empty list", "", nullptr},
+        {"a listed file missing", "2 assets/a.js\n5 assets/gone.js\n", "missing assets/gone.js"},
+        {"a file cut short", "3 assets/a.js\n", "assets/a.js has 2 bytes, the list says 3"},
+        {"a folder listed as a file", "0 assets\n", "missing assets"},
+        {"no size", "assets/a.js\n", "line 1 is not"},
+        {"size not a number", "2x assets/a.js\n", "line 1 is not"},
+        {"path climbing out", "2 assets/a.js\n2 ../a.js\n", "line 2 is not"},
+        {"absolute path", "2 /etc/passwd\n", "line 1 is not"},
+        {"blank line", "2 assets/a.js\n\n", "line 2 is not"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        make_bundle(tmp.path());
+        write_file(tmp.path() / "assets/a.js", "ab");
+        if (c.list)
+            write_file(tmp.path() / web_root::file_list_name, *c.list);
+        const auto checked = web_root::check_bundle_files(tmp.path());
+        EXPECT_EQ(web_root::has_app_entry(tmp.path()), c.error_part == nullptr) << c.name;
+        if (c.error_part == nullptr) {
+            EXPECT_TRUE(checked.has_value()) << c.name << ": " << checked.error();
+        } else {
+            ASSERT_FALSE(checked.has_value()) << c.name;
+            EXPECT_NE(checked.error().find(c.error_part), std::string::npos)
+                << c.name << ": " << checked.error();
+        }
+    }
+}
+
 TEST(WebRootRules, BuildIdIsTheTrimmedTextOrNothing) {
     const struct {
         std::optional<std::string> file;
@@ -232,6 +272,23 @@ TEST_F(WebRoot, PendingBundleIsActivatedOrClearedWhenIncomplete) {
     EXPECT_EQ(records, std::vector<Record>{
                            warn("pending web update 1.2.2 invalid at " + broken.string() + ", clearing")});
     EXPECT_TRUE(fs::exists(broken / "assets/a.js"));
+
+    // So is one whose entry page is there but a file of its list is not.
+    records.clear();
+    const fs::path partial = base / "1.2.4";
+    make_bundle(partial);
+    write_file(partial / web_root::file_list_name, "2 assets/a.js\n");
+    s = at("1.2.1", pending);
+    s.pending_web_version = "1.2.4";
+    s.pending_web_cache_path = partial;
+    store(s);
+    root = web_root::ensure_web_root_on_disk(app, assets);
+    ASSERT_TRUE(root.has_value()) << root.error();
+    EXPECT_EQ(*root, pending);
+    EXPECT_EQ(stored(), at("1.2.1", pending));
+    EXPECT_EQ(records, (std::vector<Record>{
+                           warn("incomplete UI bundle at " + partial.string() + ": missing assets/a.js"),
+                           warn("pending web update 1.2.4 invalid at " + partial.string() + ", clearing")}));
 
     // A pending version without its folder is not touched.
     records.clear();

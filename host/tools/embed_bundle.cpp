@@ -1,7 +1,8 @@
 // Build-time tool: compresses every file of the UI bundle with Brotli into one blob and writes the index
 // (path, offset, sizes) as a C++ source. The blob is linked in with .incbin, so its size costs no compile
 // time. A bundle without "ui-build-id.txt" gets one: a hash of every path and content, so that a rebuilt host
-// with a changed UI at the same version replaces the copy it seeded on disk.
+// with a changed UI at the same version replaces the copy it seeded on disk. A bundle without "ui-files.txt"
+// gets that too: every file with its size, which decides whether a copy on disk is complete.
 #include <brotli/encode.h>
 #include <sodium.h>
 
@@ -73,6 +74,15 @@ std::string build_id(const std::vector<Entry>& entries) {
     return hex;
 }
 
+// The bundle's file list: "<size> <path>" per file, so a copy on disk missing a file (or holding a short one)
+// is not taken for complete.
+std::string file_list(const std::vector<Entry>& entries) {
+    std::string list;
+    for (const auto& [key, data] : entries)
+        list += std::to_string(data.size()) + ' ' + key.substr(1) + '\n';
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +109,19 @@ int main(int argc, char** argv) {
     const std::string build_id_key = "/ui-build-id.txt";
     if (std::ranges::none_of(entries, [&](const Entry& e) { return e.key == build_id_key; })) {
         entries.push_back({build_id_key, build_id(entries)});
+        std::ranges::sort(entries, {}, &Entry::key);
+    }
+    const std::string file_list_key = "/ui-files.txt";
+    if (std::ranges::none_of(entries, [&](const Entry& e) { return e.key == file_list_key; })) {
+        // One line per file: a name with a line break could not be listed, and the host would then take
+        // every copy of this bundle for incomplete.
+        if (const auto bad = std::ranges::find_if(
+                entries, [](const Entry& e) { return e.key.find('\n') != std::string::npos; });
+            bad != entries.end()) {
+            std::fprintf(stderr, "embed_bundle: a file name holds a line break: %s\n", bad->key.c_str());
+            return 1;
+        }
+        entries.push_back({file_list_key, file_list(entries)});
         std::ranges::sort(entries, {}, &Entry::key);
     }
     if (print_id) {

@@ -1,22 +1,10 @@
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { registerThroughUi, signInThroughUi, storedSession, uniqueEmail } from './harness/appActions';
+import { describe, expect, it } from 'vitest';
+import { registerThroughUi, signInThroughUi, storedSession } from './harness/appActions';
 import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
+import { page, app, email, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-let context: BrowserContext;
-let page: Page;
-let email: string;
-
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  email = uniqueEmail('accounts');
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('accounts', { register: false });
 
 describe('accounts in the browser against the local service', () => {
   it('registers with the e-mailed code and lands on the tasks screen signed in', async () => {
@@ -75,7 +63,7 @@ describe('accounts in the browser against the local service', () => {
     await page.waitForURL((url) => url.pathname === '/app/login/');
     expect(await storedSession(page)).toBeNull();
     expect(await page.evaluate(() => localStorage.getItem('app_last_login_email'))).toBe(email);
-    const refused = await fetch(`${inject('serviceOrigin')}/v1/auth/me`, {
+    const refused = await fetch(`${service}/v1/auth/me`, {
       headers: { Authorization: `Bearer ${before!.accessToken}` },
     });
     expect(refused.status).toBe(401);

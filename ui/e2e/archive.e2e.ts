@@ -1,31 +1,20 @@
 // The completed-tasks screen in chromium against the local service: paging, the category filter, reopening a
 // task completed on the tasks screen (it returns there) and deleting from the archive.
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import type { Locator } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
 const addTask = (title: string, fields: Record<string, unknown> = {}) =>
   onService('POST', '/v1/tasks', { title, dueAt: null, note: '', category: '', completed: false, ...fields });
 
+setUpSignedInBrowser('archive');
+
 beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('archive'));
   await onService('POST', '/v1/categories', { name: '工作', color: null });
   // 22 completed tasks: more than one page
   for (let i = 1; i <= 21; i += 1) await addTask(`旧任务 ${String(i).padStart(2, '0')}`, { completed: true });
   await addTask('周报', { completed: true, category: '工作' });
-});
-
-afterAll(async () => {
-  await context?.close();
 });
 
 const rows = (title: string): Locator =>

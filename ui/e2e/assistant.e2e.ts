@@ -1,26 +1,11 @@
 // The assistant screen in chromium against the local service's rule-based assistant: a sentence creates a
 // task that the tasks screen then lists, and another completes one, both without reloading the page.
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
-
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('assistant'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('assistant');
 
 /** Through the sidebar, so the stores (and the conversation) stay as they are. */
 async function openFromSidebar(label: string) {

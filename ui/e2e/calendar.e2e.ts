@@ -1,26 +1,11 @@
 // The calendar screen in chromium against the local service: reached from the tasks screen, picking a day,
 // adding a task due on it (09:00 of that day), the day's dot and list, completing it, paging months.
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
-import { launchBrowser } from './harness/browser';
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
-
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('calendar'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('calendar');
 
 // a day of this month other than today, so that picking it changes the selection whatever the date of the run
 const today = new Date();

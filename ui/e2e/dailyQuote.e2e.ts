@@ -92,14 +92,14 @@ describe('the daily quote in the browser', () => {
       await editor.getByRole('button', { name: '创建' }).click();
       await editor.waitFor({ state: 'hidden' });
     }
-    const row = (text: string) => mottos.locator('.mottos-row', { hasText: text });
+    const row = (text: string) => mottos.locator('.entry-list-row', { hasText: text });
     await row('每天进步一点点').getByText('我').waitFor();
     // the prompt takes the mottos in the list's order: move the newer one to the top
     await expectAccessible(page, 'the mottos dialog with two mottos');
     const reordered = page.waitForResponse((r) => r.url().endsWith('/v1/users/me/mottos/reorder'));
     await dragOnto(page, row('每天进步一点点'), row('慢慢来，比较快'));
     expect((await reordered).status()).toBe(200);
-    expect(await mottos.locator('.mottos-list .mottos-row-text').allTextContents()).toEqual([
+    expect(await mottos.locator('.entry-list .mottos-row-text').allTextContents()).toEqual([
       '每天进步一点点',
       '慢慢来，比较快',
     ]);

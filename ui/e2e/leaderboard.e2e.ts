@@ -1,16 +1,10 @@
 // The weekly leaderboards in chromium against the local service: a peer and the user on both boards, the
 // user's own line and row, the weekly report behind it, and the scoring rules.
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, PASSWORD, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { PASSWORD, uniqueEmail } from './harness/appActions';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
+import { page, app, onService, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 import { DEV_EMAIL_CODE } from './harness/paths';
-
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
 
 type Call = (method: string, path: string, body?: unknown) => Promise<unknown>;
 
@@ -50,15 +44,11 @@ async function work(call: Call, tasks: number, sessions: number) {
   }
 }
 
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await work(await registerPeer(), 3, 2);
-  await registerThroughUi(page, app, uniqueEmail('leaderboard'));
-  await work((method, path, body) => callServiceAs(page, service, method, path, body), 1, 1);
-});
+setUpSignedInBrowser('leaderboard');
 
-afterAll(async () => {
-  await context?.close();
+beforeAll(async () => {
+  await work(await registerPeer(), 3, 2);
+  await work(onService, 1, 1);
 });
 
 const activePanel = () => page.locator('.leaderboard-screen [role="tabpanel"][aria-hidden="false"]');

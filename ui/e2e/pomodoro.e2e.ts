@@ -1,15 +1,9 @@
 // A focus session in host mode: a stand-in for the desktop host's bridge is injected before any page script
 // runs, so the app believes it is inside the host; the session itself is real, against the local service.
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { registerThroughUi, storedSession, uniqueEmail } from './harness/appActions';
+import { describe, expect, it } from 'vitest';
+import { storedSession } from './harness/appActions';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
-
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
+import { page, app, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 
 /**
  * Runs in every document before the app: the host's bridge object under its global name, recording each
@@ -60,15 +54,7 @@ async function serviceGet(path: string) {
   return { status: response.status, body: response.status === 204 ? null : await response.json() };
 }
 
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await context.addInitScript(fakeHost);
-  await registerThroughUi(page, app, uniqueEmail('pomodoro'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('pomodoro', { prepare: (context) => context.addInitScript(fakeHost) });
 
 describe('a focus session inside the host', () => {
   it('starts a one-minute session, mirrors it into the tray and covers the window', async () => {

@@ -1,34 +1,11 @@
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import {
-  dialogTitled,
-  dragOnto,
-  PASSWORD,
-  registerThroughUi,
-  sidebarLabels,
-  storedSession,
-  uniqueEmail,
-} from './harness/appActions';
+import { describe, expect, it } from 'vitest';
+import { dialogTitled, dragOnto, PASSWORD, sidebarLabels, storedSession } from './harness/appActions';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
+import { page, app, service, email, setUpSignedInBrowser } from './harness/signedInBrowser';
 import { DEV_EMAIL_CODE } from './harness/paths';
 import { queryServiceDb } from './harness/serviceDb';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-let email: string;
-
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  email = uniqueEmail('profile');
-  await registerThroughUi(page, app, email);
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('profile');
 
 async function openProfileDialog(row: string, title = row) {
   await page.goto(`${app}/app/profile/`);

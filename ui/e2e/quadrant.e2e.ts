@@ -1,29 +1,15 @@
 // The quadrant screen in chromium against the local service: reached from the sidebar, the 2 × 2 matrix and
 // the stacked panels of a narrow window, creating a task in a panel, moving one by editing its quadrant,
 // completing and deleting from a panel.
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { expectAccessible, waitForAnimations } from './harness/accessibility';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
-import { launchBrowser } from './harness/browser';
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
 const storedTask = async (title: string) =>
   ((await onService('GET', '/v1/tasks')) as Array<Record<string, unknown>>).find((t) => t.title === title);
 
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('quadrant'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('quadrant');
 
 const panel = (label: string): Locator => page.getByRole('region', { name: label, exact: true });
 const rowIn = (label: string, title: string): Locator =>

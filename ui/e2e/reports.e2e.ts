@@ -1,18 +1,10 @@
 // The reports screen in chromium against the local service: last week's report with its figures and
 // narrative, and the tab chosen by `?g=`.
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
-
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
 const DAY_MS = 86_400_000;
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
 
 /** Wednesday noon (UTC) of the last ended UTC week, and that week's first and last day. */
 function lastWeek() {
@@ -25,14 +17,7 @@ function lastWeek() {
   };
 }
 
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('reports'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('reports');
 
 describe('the reports screen in the browser', () => {
   it('shows last week’s report with its figures and narrative', async () => {

@@ -1,26 +1,14 @@
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, registerThroughUi, sidebarLabels, storedSession, uniqueEmail } from './harness/appActions';
+import { describe, expect, it } from 'vitest';
+import { sidebarLabels, storedSession } from './harness/appActions';
 import { expectAccessible } from './harness/accessibility';
 import { launchBrowser } from './harness/browser';
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('shell'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('shell');
 
 /** Saves the user's navigation preference straight on the service, as another device would. */
 async function saveNavPrefsOnService(navOrder: string[] | null, hiddenKeys: string[]) {
-  await callServiceAs(page, service, 'PUT', '/v1/users/me/nav-prefs', { navOrder, hiddenKeys });
+  await onService('PUT', '/v1/users/me/nav-prefs', { navOrder, hiddenKeys });
 }
 
 describe('the shell in the browser', () => {

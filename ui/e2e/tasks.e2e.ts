@@ -1,26 +1,11 @@
 // The tasks screen in chromium against the local service: creating, editing, completing (a repeating task's
 // next occurrence shows without a reload), deleting plain and repeating tasks, reordering category chips.
-import type { BrowserContext, Locator, Page, Request } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import type { Locator, Request } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
+import { page, app, onService, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
-
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser());
-  await registerThroughUi(page, app, uniqueEmail('tasks'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
-
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
+setUpSignedInBrowser('tasks');
 
 /** A daily series whose first occurrence is due in an hour, so it is open whatever the hour of the run. */
 async function createDailySeries(title: string) {

@@ -1,16 +1,10 @@
 // The thoughts screen in chromium against the local service: writing with formatting, tags, the heatmap and tag
 // filters, archive, restore, delete, the share card's PNG, and stored HTML that tries to run code.
 import { readFileSync } from 'node:fs';
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { launchBrowser } from './harness/browser';
-
-const app = inject('appOrigin');
-const service = inject('serviceOrigin');
-let context: BrowserContext;
-let page: Page;
+import { page, app, onService, setUpSignedInBrowser } from './harness/signedInBrowser';
 
 interface StoredThought {
   id: string;
@@ -19,7 +13,6 @@ interface StoredThought {
   tagIds: string[];
 }
 
-const onService = (method: string, path: string, body?: unknown) => callServiceAs(page, service, method, path, body);
 const storedThoughts = async (archived = false) =>
   ((await onService('GET', `/v1/thoughts?archived=${archived ? 1 : 0}&limit=100`)) as { items: StoredThought[] }).items;
 
@@ -39,14 +32,7 @@ async function openCardMenu(target: Locator, action: string) {
   await page.locator('.ant-dropdown:not(.ant-dropdown-hidden)').getByText(action, { exact: true }).click();
 }
 
-beforeAll(async () => {
-  ({ context, page } = await launchBrowser({ width: 1400, height: 900 }));
-  await registerThroughUi(page, app, uniqueEmail('thoughts'));
-});
-
-afterAll(async () => {
-  await context?.close();
-});
+setUpSignedInBrowser('thoughts', { viewport: { width: 1400, height: 900 } });
 
 describe('the thoughts screen in the browser', () => {
   it('creates a tag with a preset emoji in the tag manager', async () => {

@@ -41,6 +41,9 @@ struct ReleasePieces {
         start_web_server;
     // Runs one check to its end on the calling worker thread.
     std::function<std::expected<void, std::string>(App&, UpdateCheck)> check_for_updates;
+    // Called at the end of a successful start (window, loopback server and menu up): a freshly installed
+    // native tree has started fine, so the tree it replaced is no longer needed as the way back.
+    std::function<std::expected<void, std::string>(App&)> confirm_native_start;
 };
 
 struct App {

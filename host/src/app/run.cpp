@@ -11,8 +11,10 @@
 #include "assets/embedded_ui.h"
 #include "assets/tray_icon.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/posix/process.h"
 #include "tallyway_config.h"
 #include "update/check.h"
+#include "update/native.h"
 
 #include <pthread.h>
 
@@ -25,8 +27,6 @@ namespace app_lib {
 
 namespace {
 
-// The loopback server's origin: the UI bundle on disk is served there in the release configuration.
-constexpr const char* loopback_origin = "http://127.0.0.1:17346";
 constexpr size_t context_stack_bytes = 8 * 1024 * 1024;
 
 struct Context {
@@ -50,7 +50,8 @@ std::expected<Context, std::string> build_context() {
                        .min_height = 600,
                        .initial_url = std::string(config::embedded_origin) + config::start_path,
                        .content_security_policy = content_security_policy(config::service_origin),
-                       .app_origins = {config::embedded_origin, loopback_origin},
+                       // The loopback origin joins once the server holds its port (start-up hook).
+                       .app_origins = {config::embedded_origin},
                        .embedded_scheme = {.name = config::embedded_scheme, .handler = std::move(serve)},
                    }};
 }
@@ -85,9 +86,27 @@ std::expected<Context, std::string> build_context_on_own_thread() {
     return std::move(*job.result);
 }
 
+// A native update on probation: the second start of a tree that never confirmed goes back to the tree it
+// replaced and restarts from it. This runs before anything that could crash, so a binary that dies while
+// starting up is caught too. The log is not open yet: what happens here goes to standard error.
+void begin_install_tree_start(const update::UpdaterConfig& config) {
+    if (!config.enabled || !config.install_root)
+        return;
+    const auto start = update::native::begin_install_tree_start(*config.install_root);
+    if (!start) {
+        std::fprintf(stderr, "native update check at start-up: %s\n", start.error().c_str());
+    } else if (*start == update::native::InstallTreeStart::RolledBack) {
+        std::fprintf(stderr,
+                     "the native update never finished starting; back to the previous install tree\n");
+        fatal(platform::posix::replace_process(*config.install_root / update::native::executable_path));
+    }
+}
+
 } // namespace
 
 int run() {
+    const update::UpdaterConfig update_config = update::built_in_config();
+    begin_install_tree_start(update_config);
     auto context = build_context_on_own_thread();
     if (!context) {
         std::fprintf(stderr, "error: the generated application context failed during creation: %s\n",
@@ -115,11 +134,16 @@ int run() {
     // The UI bundle on disk and its loopback server; the start-up hook uses them only with the updater on.
     add_disk_ui(app.pieces, context->bundle);
     // Update checks exist in every build: with the updater off, a manual check says so.
-    app.pieces.check_for_updates = [config = update::built_in_config()](App& running, UpdateCheck kind) {
+    app.pieces.check_for_updates = [config = update_config](App& running, UpdateCheck kind) {
         return update::check_for_updates(running.platform, config,
                                          kind == UpdateCheck::Manual ? update::CheckKind::Manual
                                                                      : update::CheckKind::Automatic);
     };
+    if (update_config.enabled && update_config.install_root) {
+        app.pieces.confirm_native_start = [root = *update_config.install_root](App&) {
+            return update::native::confirm_install_tree_start(root);
+        };
+    }
 
     app.commands = app_commands(app);
     platform.set_command_handler(

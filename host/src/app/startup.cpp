@@ -27,10 +27,15 @@ std::expected<void, std::string> serve_ui_from_disk(App& app) {
         return std::unexpected(std::string("the loopback UI server is not built into this host"));
     }
     auto server = TRY(app.pieces.start_web_server(app, *root));
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + config::start_path;
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port);
+    const std::string url = origin + config::start_path;
     app.managed.push_back(std::move(server.handle));
-    if (platform::Window* window = app.platform.main_window())
+    if (platform::Window* window = app.platform.main_window()) {
+        // Trusted only now that this process holds the port: before, or on a port another program holds,
+        // the origin's pages could be anyone's.
+        TRY(window->trust_origin(origin));
         TRY(window->navigate(url));
+    }
     log::info(log_target, "Serving UI at " + url);
     return {};
 }
@@ -56,7 +61,13 @@ std::expected<void, std::string> run_startup_hook(App& app) {
             });
         }
     }
-    return install_app_menu(app);
+    TRY(install_app_menu(app));
+    // Window, UI server and menu are up: a freshly installed native tree has proven itself.
+    if (app.updater_enabled && app.pieces.confirm_native_start) {
+        if (auto confirmed = app.pieces.confirm_native_start(app); !confirmed)
+            log::warn(log_target, "confirming the native update failed: " + confirmed.error());
+    }
+    return {};
 }
 
 } // namespace app_lib

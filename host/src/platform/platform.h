@@ -78,6 +78,10 @@ class Window {
     virtual std::expected<void, std::string> set_focus() = 0;
     virtual std::expected<void, std::string> navigate(const std::string& url) = 0;
     virtual std::string url() const = 0;
+    // Makes `origin` ("http://127.0.0.1:17346") one of the app's own from now on: its pages reach the bridge,
+    // stay in the view and may notify. For an origin that exists only while this process holds it (the
+    // loopback server's), called once it does.
+    virtual std::expected<void, std::string> trust_origin(const std::string& origin) = 0;
 
     // Delivers a named event to the page's bridge listeners; `payload_json` is one JSON value.
     virtual std::expected<void, std::string> emit(const std::string& event,

@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "platform/platform.h"
+#include "update/download.h"
 #include "update/minisign.h"
 #include "update/native.h"
 #include "update/notes.h"
@@ -17,6 +18,19 @@ namespace {
 
 void notice(platform::Platform& app, std::string text) {
     app.show_message({.title = "Tallyway", .text = std::move(text), .kind = platform::DialogKind::Info});
+}
+
+// Downloads the archive into a file, verifies it and unpacks it into the cache; the file is gone afterwards,
+// whatever happened.
+std::expected<std::filesystem::path, std::string> download_web_bundle(platform::Platform& app,
+                                                                      const UpdaterConfig& config,
+                                                                      const manifest::Artifact& artifact,
+                                                                      const std::string& version) {
+    const auto file = TRY(web_ota::download_path(app, version));
+    const auto archive = TRY(DownloadedFile::fetch(artifact.url, file, config.download_limits));
+    // Whatever arrives is the archive: an error page fails verification below.
+    TRY(verify_signed_release(config.public_key, artifact.signature, archive.bytes(), version));
+    return web_ota::install_web_bundle(app, version, archive.bytes());
 }
 
 } // namespace
@@ -84,14 +98,7 @@ std::expected<void, std::string> run_web_ota_download(platform::Platform& app, c
                                                       const state::UpdateState& state) {
     log::info(log_target, fmt::format("downloading web update {} (active UI {})", manifest.web_version,
                                       state.web_version));
-    auto client = TRY(HttpClient::create(std::nullopt));
-    const auto response = TRY(client.download(artifact.url, config.download_limits));
-    // Whatever arrives is the archive: an error page fails verification below.
-    if (response.body_error)
-        return std::unexpected(*response.body_error);
-    TRY(verify_signed_release(config.public_key, artifact.signature, response.body, manifest.web_version));
-
-    const auto dir = TRY(web_ota::install_web_bundle(app, manifest.web_version, response.body));
+    const auto dir = TRY(download_web_bundle(app, config, artifact, manifest.web_version));
     TRY(web_ota::persist_pending_web_update(app, manifest.web_version, dir));
 
     std::vector<std::string> keep = {manifest.web_version, state.web_version};

@@ -1,5 +1,7 @@
 #include "update/http_client.h"
 
+#include "platform/posix/files.h"
+
 #include <curl/curl.h>
 
 #include <fmt/format.h>
@@ -11,20 +13,35 @@
 namespace app_lib::update {
 namespace {
 
+// Where the body goes: into memory, or into an open file when `fd` is set.
 struct BodySink {
     std::string* body;
     std::uint64_t max_bytes;
+    int fd = -1;
+    const std::filesystem::path* file = nullptr;
+    std::uint64_t received = 0;
     bool too_large = false;
+    std::optional<std::string> write_error = std::nullopt;
 };
 
 size_t append_body(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
-    if (sink->body->size() + size * count > sink->max_bytes) {
+    const size_t bytes = size * count;
+    if (sink->received + bytes > sink->max_bytes) {
         sink->too_large = true;
         return 0; // ends the transfer with a write error
     }
-    sink->body->append(data, size * count);
-    return size * count;
+    if (sink->fd >= 0) {
+        if (auto written = platform::posix::write_all(sink->fd, std::string_view(data, bytes), *sink->file);
+            !written) {
+            sink->write_error = written.error();
+            return 0;
+        }
+    } else {
+        sink->body->append(data, bytes);
+    }
+    sink->received += bytes;
+    return bytes;
 }
 
 const char* reason_phrase(long status) {
@@ -187,16 +204,22 @@ HttpClient::create(std::optional<std::chrono::milliseconds> total_limit) {
 }
 
 std::expected<HttpResponse, std::string> HttpClient::get(const std::string& url) {
-    return perform(url, std::nullopt);
+    return perform(url, std::nullopt, nullptr);
 }
 
 std::expected<HttpResponse, std::string> HttpClient::download(const std::string& url,
                                                               const DownloadLimits& limits) {
-    return perform(url, limits);
+    return perform(url, limits, nullptr);
+}
+
+std::expected<HttpResponse, std::string> HttpClient::download_to(const std::string& url, const BodyFile& file,
+                                                                 const DownloadLimits& limits) {
+    return perform(url, limits, &file);
 }
 
 std::expected<HttpResponse, std::string> HttpClient::perform(const std::string& url,
-                                                             const std::optional<DownloadLimits>& limits) {
+                                                             const std::optional<DownloadLimits>& limits,
+                                                             const BodyFile* file) {
     CURL* curl = m_impl->curl;
     curl_easy_reset(curl);
     HttpResponse response;
@@ -210,7 +233,10 @@ std::expected<HttpResponse, std::string> HttpClient::perform(const std::string& 
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    BodySink sink{&response.body, limits ? limits->max_bytes : std::numeric_limits<std::uint64_t>::max()};
+    BodySink sink{.body = &response.body,
+                  .max_bytes = limits ? limits->max_bytes : std::numeric_limits<std::uint64_t>::max(),
+                  .fd = file != nullptr ? file->fd : -1,
+                  .file = file != nullptr ? &file->path : nullptr};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     std::optional<std::chrono::milliseconds> time_limit = m_impl->total_limit;
     if (limits) {
@@ -232,6 +258,8 @@ std::expected<HttpResponse, std::string> HttpClient::perform(const std::string& 
     const std::string detail =
         sink.too_large || result == CURLE_FILESIZE_EXCEEDED
             ? fmt::format("the download is larger than {} bytes", sink.max_bytes)
+        : sink.write_error
+            ? *sink.write_error
             : (error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result)));
     if (response.status == 0)
         return std::unexpected(fmt::format("error sending request for url ({}): {}", url, detail));

@@ -1,9 +1,11 @@
 #pragma once
-// The updater's HTTP client (libcurl): plain GET requests, no custom headers, whole bodies in memory.
+// The updater's HTTP client (libcurl): plain GET requests, no custom headers; bodies in memory or, for large
+// artifacts, in a file.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,12 @@ struct DownloadLimits {
     std::chrono::seconds low_speed_time{60};
 };
 
+// An open file a download writes its body into; `path` names it in error texts.
+struct BodyFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
 class HttpClient {
   public:
     // `total_limit` bounds each request from connecting to the last body byte; nullopt means no limit.
@@ -44,10 +52,15 @@ class HttpClient {
     // deadline or one too slow for too long fails with a description (a body cut short is `body_error`).
     std::expected<HttpResponse, std::string> download(const std::string& url, const DownloadLimits& limits);
 
+    // download() with the body written to `file` instead of `HttpResponse::body` (which stays empty); a
+    // failed write ends the transfer with the file's error text as `body_error`.
+    std::expected<HttpResponse, std::string> download_to(const std::string& url, const BodyFile& file,
+                                                         const DownloadLimits& limits);
+
   private:
     struct Impl;
-    std::expected<HttpResponse, std::string> perform(const std::string& url,
-                                                     const std::optional<DownloadLimits>& limits);
+    std::expected<HttpResponse, std::string>
+    perform(const std::string& url, const std::optional<DownloadLimits>& limits, const BodyFile* file);
     explicit HttpClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };

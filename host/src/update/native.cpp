@@ -33,30 +33,44 @@ bool is_complete_tree(const fs::path& root) {
            (exe.permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
-// Two renames with a way back, for file systems that cannot exchange two names in one step.
-std::expected<void, std::string> swap_by_renames(const fs::path& root, const fs::path& staging,
-                                                 const fs::path& old) {
-    TRY(remove_if_present(old));
+// Exchanges `a` and `b` in one step where the file system can, else by three renames through `spare` (which
+// must not exist), putting everything back when one of them fails.
+std::expected<void, std::string> swap_trees(const fs::path& a, const fs::path& b, const fs::path& spare) {
+    if (TRY(platform::posix::exchange_directories(a, b)))
+        return {};
+    TRY(remove_if_present(spare));
     std::error_code ec;
-    fs::rename(root, old, ec);
+    fs::rename(b, spare, ec);
     if (ec)
-        return std::unexpected(os_error("move aside", root, ec));
-    fs::rename(staging, root, ec);
+        return std::unexpected(os_error("move aside", b, ec));
+    fs::rename(a, b, ec);
     if (ec) {
         std::error_code back;
-        fs::rename(old, root, back);
-        return std::unexpected(os_error("move into place", root, ec));
+        fs::rename(spare, b, back);
+        return std::unexpected(os_error("move into place", b, ec));
     }
-    fs::remove_all(old, ec);
+    fs::rename(spare, a, ec);
+    if (ec)
+        return std::unexpected(os_error("move aside", spare, ec));
     return {};
 }
 
+fs::path sibling(const fs::path& root, std::string_view suffix) {
+    return root.parent_path() / ("." + root.filename().string() + std::string(suffix));
+}
+
+constexpr std::string_view k_installed = "installed\n";
+constexpr std::string_view k_started = "started\n";
+
 } // namespace
 
+fs::path previous_tree_path(const fs::path& root) {
+    return sibling(root, ".update-old");
+}
+
 std::expected<void, std::string> replace_install_tree(const fs::path& root, std::string_view package) {
-    const fs::path parent = root.parent_path();
-    const std::string name = root.filename().string();
-    const fs::path staging = parent / ("." + name + ".update-new");
+    const fs::path staging = sibling(root, ".update-new");
+    const fs::path previous = previous_tree_path(root);
     TRY(remove_if_present(staging));
     std::error_code ec;
     fs::create_directory(staging, ec);
@@ -73,20 +87,54 @@ std::expected<void, std::string> replace_install_tree(const fs::path& root, std:
     if (!is_complete_tree(staging))
         return fail(std::string("the native package is not a complete install tree (it needs ") +
                     install_marker + " and an executable " + executable_path + ")");
+    // The new tree is on probation until its binary has started once (see begin_install_tree_start).
+    if (auto marked = platform::posix::write_whole_file(staging / unconfirmed_marker, k_installed); !marked)
+        return fail(marked.error());
 
     // On disk before the swap: a crash right after it must not find a new tree whose files never landed.
     if (auto flushed = platform::posix::flush_tree(staging); !flushed)
         return fail(flushed.error());
-    const auto exchanged = platform::posix::exchange_directories(staging, root);
-    if (!exchanged)
-        return fail(exchanged.error());
-    if (*exchanged) {
-        fs::remove_all(staging, ec); // now the old tree; the running process keeps its open files
-        return {};
-    }
-    if (auto swapped = swap_by_renames(root, staging, parent / ("." + name + ".update-old")); !swapped)
+    if (auto cleared = remove_if_present(previous); !cleared)
+        return fail(cleared.error());
+    if (auto swapped = swap_trees(staging, root, previous); !swapped)
         return fail(swapped.error());
+    // The old tree stays beside as the way back; the running process keeps its open files either way.
+    fs::rename(staging, previous, ec);
+    if (ec)
+        return std::unexpected(os_error("keep the previous tree at", previous, ec));
     return {};
+}
+
+std::expected<InstallTreeStart, std::string> begin_install_tree_start(const fs::path& root) {
+    const fs::path marker = root / unconfirmed_marker;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(marker, ec)))
+        return InstallTreeStart::Confirmed;
+    const auto text = platform::posix::read_whole_file(marker);
+    if (text && *text == k_installed) {
+        TRY(platform::posix::replace_file_atomically(marker, k_started));
+        return InstallTreeStart::FirstStart;
+    }
+    // An earlier start of this tree never confirmed: it crashed, or never got its window and server up.
+    const fs::path previous = previous_tree_path(root);
+    if (!is_complete_tree(previous)) {
+        TRY(remove_if_present(marker)); // nothing to go back to: the new tree has to stand
+        return std::unexpected("the native update never confirmed its start, and there is no previous "
+                               "install tree at " +
+                               previous.string() + " to go back to");
+    }
+    TRY(swap_trees(previous, root, sibling(root, ".update-failed")));
+    TRY(remove_if_present(previous)); // now the tree that failed
+    return InstallTreeStart::RolledBack;
+}
+
+std::expected<void, std::string> confirm_install_tree_start(const fs::path& root) {
+    const fs::path marker = root / unconfirmed_marker;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(marker, ec)))
+        return {};
+    TRY(remove_if_present(previous_tree_path(root)));
+    return remove_if_present(marker);
 }
 
 std::optional<fs::path> running_install_root() {
@@ -134,16 +182,14 @@ std::expected<std::optional<NativeRelease>, std::string> NativeUpdater::check() 
     return NativeRelease{.version = latest->version, .notes = latest->notes, .package = it->second};
 }
 
-std::expected<std::string, std::string> NativeUpdater::download(const NativeRelease& release) {
-    auto client = TRY(HttpClient::create(std::nullopt));
-    auto response = TRY(client.download(release.package.url, m_config.download_limits));
-    if (response.status < 200 || response.status > 299)
-        return std::unexpected("native package download answered HTTP " + status_text(response.status));
-    if (response.body_error)
-        return std::unexpected(*response.body_error);
-    TRY(verify_signed_release(m_config.public_key, release.package.signature, response.body,
+std::expected<DownloadedFile, std::string> NativeUpdater::download(const NativeRelease& release) {
+    auto package = TRY(DownloadedFile::fetch(
+        release.package.url, sibling(*m_config.install_root, ".update-package"), m_config.download_limits));
+    if (package.status() < 200 || package.status() > 299)
+        return std::unexpected("native package download answered HTTP " + status_text(package.status()));
+    TRY(verify_signed_release(m_config.public_key, release.package.signature, package.bytes(),
                               release.version));
-    return std::move(response.body);
+    return package;
 }
 
 std::expected<void, std::string> NativeUpdater::install(std::string_view package) {
@@ -155,8 +201,10 @@ std::expected<void, std::string> run_native_update(platform::Platform& app, cons
     const auto release = TRY(updater.check());
     if (!release)
         return std::unexpected("no native update available");
-    const auto package = TRY(updater.download(*release));
-    TRY(updater.install(package));
+    {
+        const auto package = TRY(updater.download(*release));
+        TRY(updater.install(package.bytes()));
+    } // the package file goes before the restart, which never returns
     return app.restart();
 }
 

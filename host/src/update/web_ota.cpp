@@ -37,25 +37,35 @@ std::expected<fs::path, std::string> install_web_bundle(const platform::Platform
     if (ec)
         return std::unexpected(os_error("create", staging, ec));
 
-    if (auto unpacked = extract_tar_gz(archive, staging); !unpacked) {
-        fs::remove_all(staging, ec);
-        return std::unexpected(unpacked.error());
-    }
-
-    if (!fs::is_regular_file(staging / entry_page, ec)) {
-        fs::remove_all(staging, ec);
-        return std::unexpected(std::string("web bundle missing ") + entry_page);
-    }
-    TRY(platform::posix::flush_tree(staging));
+    // Whatever goes wrong from here, the staging folder goes with it.
+    const auto fail = [&](std::string message) -> std::expected<fs::path, std::string> {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        return std::unexpected(std::move(message));
+    };
+    if (auto unpacked = extract_tar_gz(archive, staging); !unpacked)
+        return fail(unpacked.error());
+    if (!fs::is_regular_file(staging / entry_page, ec))
+        return fail(std::string("web bundle missing ") + entry_page);
+    if (auto complete = web_root::check_bundle_files(staging); !complete)
+        return fail("web bundle incomplete: " + complete.error());
+    if (auto flushed = platform::posix::flush_tree(staging); !flushed)
+        return fail(flushed.error());
     if (fs::exists(fs::symlink_status(final_dir, ec))) {
         fs::remove_all(final_dir, ec);
         if (ec)
-            return std::unexpected(os_error("remove", final_dir, ec));
+            return fail(os_error("remove", final_dir, ec));
     }
     fs::rename(staging, final_dir, ec);
     if (ec)
-        return std::unexpected(os_error("rename " + staging.string() + " to", final_dir, ec));
+        return fail(os_error("rename " + staging.string() + " to", final_dir, ec));
     return final_dir;
+}
+
+std::expected<fs::path, std::string> download_path(const platform::Platform& app, std::string_view version) {
+    const auto base = TRY(web_root::web_cache_base(app));
+    const auto final_dir = TRY(web_root::cache_dir_for_version(base, version));
+    return base / (std::string(k_staging_prefix) + final_dir.filename().string() + ".download");
 }
 
 std::expected<void, std::string> persist_pending_web_update(const platform::Platform& app,

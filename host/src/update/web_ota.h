@@ -20,6 +20,11 @@ namespace app_lib::update::web_ota {
 std::expected<std::filesystem::path, std::string>
 install_web_bundle(const platform::Platform& app, std::string_view version, std::string_view archive);
 
+// Where the archive of `version` is downloaded to: a staging entry of the cache root, so that a prune removes
+// it if a crash left it behind.
+std::expected<std::filesystem::path, std::string> download_path(const platform::Platform& app,
+                                                                std::string_view version);
+
 // Loads the update state, sets the pending version and folder, saves it.
 std::expected<void, std::string> persist_pending_web_update(const platform::Platform& app,
                                                             std::string_view version,

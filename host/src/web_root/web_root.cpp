@@ -8,6 +8,8 @@
 #include "update/state/state.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <tallyway/expected_try.h>
 
@@ -137,7 +139,56 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
     return save_and_return(state, app, dir);
 }
 
+// A listed path must stay below the bundle root: relative, no "." or ".." or empty components.
+bool plain_relative_path(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
+
+std::expected<void, std::string> check_bundle_files(const fs::path& dir) {
+    const fs::path list_path = dir / file_list_name;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(list_path, ec)))
+        return {};
+    const auto list = TRY(platform::posix::read_whole_file(list_path));
+    std::string_view rest = list;
+    for (size_t line_number = 1; !rest.empty(); ++line_number) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const size_t space = line.find(' ');
+        std::uint64_t size = 0;
+        const char* digits_end = line.data() + std::min(space, line.size());
+        const auto [parsed_end, parse_error] = std::from_chars(line.data(), digits_end, size);
+        if (space == std::string_view::npos || space == 0 || parse_error != std::errc() ||
+            parsed_end != digits_end || !plain_relative_path(line.substr(space + 1))) {
+            return std::unexpected(std::string(file_list_name) + " line " + std::to_string(line_number) +
+                                   " is not \"<size> <path>\"");
+        }
+        const std::string_view path = line.substr(space + 1);
+        const fs::path file = dir / path;
+        if (!fs::is_regular_file(file, ec))
+            return std::unexpected("missing " + std::string(path));
+        const auto actual = fs::file_size(file, ec);
+        if (ec || actual != size) {
+            return std::unexpected(std::string(path) + " has " +
+                                   (ec ? "an unknown size" : std::to_string(actual) + " bytes") +
+                                   ", the list says " + std::to_string(size));
+        }
+    }
+    return {};
+}
 
 bool has_app_entry(const fs::path& dir) {
     const fs::path entry = dir / "app" / "tasks" / "index.html";
@@ -148,7 +199,12 @@ bool has_app_entry(const fs::path& dir) {
     char head[9] = {};
     in.read(head, sizeof head);
     const std::string_view start(head, static_cast<size_t>(in.gcount()));
-    return start.starts_with("<!DOCTYPE") || start.starts_with("<!doctype") || start.starts_with("<html");
+    if (!start.starts_with("<!DOCTYPE") && !start.starts_with("<!doctype") && !start.starts_with("<html"))
+        return false;
+    const auto files = check_bundle_files(dir);
+    if (!files)
+        log::warn(log_target, "incomplete UI bundle at " + dir.string() + ": " + files.error());
+    return files.has_value();
 }
 
 std::optional<std::string> read_ui_build_id(const fs::path& dir) {

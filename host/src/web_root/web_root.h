@@ -30,7 +30,17 @@ struct AssetTable {
     std::function<std::expected<std::string, std::string>(std::string_view key)> read;
 };
 
-// Whether "app/tasks/index.html" in `dir` is a regular file starting with <!DOCTYPE, <!doctype or <html.
+// The list of a bundle's files, written beside "ui-build-id.txt" when a bundle is embedded or published: one
+// line per file, "<size in bytes> <path below the bundle root>", the list itself not included.
+inline constexpr const char* file_list_name = "ui-files.txt";
+
+// Whether every file the bundle's list names is a regular file of the listed size; the error names the first
+// one that is not, or the line that cannot be read. A bundle without a list passes (older published bundles
+// have none).
+std::expected<void, std::string> check_bundle_files(const std::filesystem::path& dir);
+
+// Whether `dir` holds a complete bundle: "app/tasks/index.html" is a regular file starting with <!DOCTYPE,
+// <!doctype or <html, and check_bundle_files passes.
 bool has_app_entry(const std::filesystem::path& dir);
 
 // The trimmed text of "ui-build-id.txt" in `dir`; none when missing, unreadable, not UTF-8 or blank.

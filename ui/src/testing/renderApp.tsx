@@ -1,4 +1,5 @@
 import { render } from '@testing-library/react';
+import { useEffect } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { AppProviders } from '../components/app/AppProviders';
 import { persistAuth } from '../lib/app/storage/authSession';
@@ -9,7 +10,9 @@ let currentLocation = '';
 
 function LocationProbe() {
   const location = useLocation();
-  currentLocation = location.pathname + location.search;
+  useEffect(() => {
+    currentLocation = location.pathname + location.search;
+  });
   return null;
 }
 

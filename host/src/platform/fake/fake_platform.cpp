@@ -43,6 +43,11 @@ std::expected<void, std::string> FakeWindow::navigate(const std::string& url) {
     return {};
 }
 
+std::expected<void, std::string> FakeWindow::trust_origin(const std::string& origin) {
+    trusted_origins.push_back(origin);
+    return {};
+}
+
 std::string FakeWindow::url() const {
     return navigations.empty() ? std::string() : navigations.back();
 }

@@ -19,6 +19,7 @@ class FakeWindow final : public Window {
     std::expected<void, std::string> set_focus() override;
     std::expected<void, std::string> navigate(const std::string& url) override;
     std::string url() const override;
+    std::expected<void, std::string> trust_origin(const std::string& origin) override;
     std::expected<void, std::string> emit(const std::string& event, const std::string& payload_json) override;
     std::expected<bool, std::string> is_devtools_open() override;
     void open_devtools() override;
@@ -33,6 +34,7 @@ class FakeWindow final : public Window {
     int unminimized = 0;
     int focused = 0;
     std::vector<std::string> navigations;
+    std::vector<std::string> trusted_origins;
     std::vector<Event> events;
     bool devtools_open = false;
     int devtools_toggles = 0;

@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_internal.h"
 #include "platform/url_rules.h"
 
+#include <algorithm>
 #include <tallyway/expected_try.h>
 
 namespace app_lib::platform::gtk {
@@ -62,8 +63,15 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 } // namespace
 
-void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content) {
-    impl.bridge_key = make_bridge_key();
+namespace {
+
+// The bridge script names the origins it defines the bridge for, so a newly trusted origin replaces it.
+void add_bridge_script(GtkPlatform::Impl& impl) {
+    if (impl.bridge_script != nullptr) {
+        webkit_user_content_manager_remove_script(impl.content, impl.bridge_script);
+        webkit_user_script_unref(impl.bridge_script);
+        impl.bridge_script = nullptr;
+    }
     const std::string source = bridge_script(impl.bridge_key, impl.app_origins);
     std::vector<std::string> patterns;
     for (const auto& origin : impl.app_origins)
@@ -72,16 +80,30 @@ void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content) 
     for (const auto& p : patterns)
         allow.push_back(p.c_str());
     allow.push_back(nullptr);
-    WebKitUserScript* script =
+    impl.bridge_script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    webkit_user_content_manager_add_script(impl.content, impl.bridge_script);
+}
+
+} // namespace
+
+void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content) {
+    impl.bridge_key = make_bridge_key();
+    impl.content = content;
+    add_bridge_script(impl);
 
     const std::string handler(bridge_handler_name);
     g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
                      G_CALLBACK(on_bridge_message), &impl);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+}
+
+void trust_origin(GtkPlatform::Impl& impl, const std::string& origin) {
+    if (std::ranges::find(impl.app_origins, origin) != impl.app_origins.end())
+        return;
+    impl.app_origins.push_back(origin);
+    add_bridge_script(impl);
 }
 
 std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::string& event,

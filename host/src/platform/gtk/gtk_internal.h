@@ -51,6 +51,8 @@ struct GtkPlatform::Impl {
     std::unique_ptr<Window> window_handle;
     std::unique_ptr<SniTrayItem> tray;
     std::string bridge_key;
+    WebKitUserContentManager* content = nullptr; // owned by the web view
+    WebKitUserScript* bridge_script = nullptr;
     CommandHandler command_handler;
     std::function<void(const std::string&)> menu_handler;
     // A test hook's own navigation that the origin rule lets through once.
@@ -63,6 +65,8 @@ void post_to_main(std::function<void()> task);
 
 // gtk_bridge.cpp: the bridge script and its message handler on the web view's content manager.
 void install_bridge(GtkPlatform::Impl& impl, WebKitUserContentManager* content);
+// Adds `origin` to the app's origins: its pages get the bridge, navigation and notifications.
+void trust_origin(GtkPlatform::Impl& impl, const std::string& origin);
 std::expected<void, std::string> emit_event(GtkPlatform::Impl& impl, const std::string& event,
                                             const std::string& payload_json);
 

@@ -8,7 +8,6 @@
 #include "tallyway_config.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +55,8 @@ void serve_embedded(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
+void grant_notifications(WebKitWebContext* context, const std::vector<std::string>& origins);
+
 class GtkWindowHandle final : public Window {
   public:
     explicit GtkWindowHandle(GtkPlatform::Impl& impl) : m_impl(impl) {}
@@ -74,6 +75,11 @@ class GtkWindowHandle final : public Window {
     }
     std::expected<void, std::string> navigate(const std::string& url) override {
         webkit_web_view_load_uri(m_impl.web_view, url.c_str());
+        return {};
+    }
+    std::expected<void, std::string> trust_origin(const std::string& origin) override {
+        gtk::trust_origin(m_impl, origin);
+        grant_notifications(webkit_web_view_get_context(m_impl.web_view), m_impl.app_origins);
         return {};
     }
     std::string url() const override {
@@ -360,13 +366,7 @@ void GtkPlatform::set_command_handler(CommandHandler handler) {
 std::expected<void, std::string> GtkPlatform::restart() {
     if (m_impl->executable.empty())
         return std::unexpected("cannot restart: the running binary is unknown");
-    std::fflush(nullptr);
-    // Sockets and files of this process (the loopback server's port above all) must not reach the new one.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    const std::string path = m_impl->executable.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    execv(path.c_str(), argv);
-    return std::unexpected("cannot restart " + path + ": " + std::strerror(errno));
+    return std::unexpected(posix::replace_process(m_impl->executable));
 }
 
 namespace {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace app_lib::platform::posix {
 
@@ -154,6 +157,37 @@ std::expected<bool, std::string> exchange_directories(const fs::path& a, const f
     if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
         return false;
     return std::unexpected("exchange " + a.string() + " with " + b.string() + ": " + std::strerror(error));
+}
+
+std::expected<MappedFile, std::string> MappedFile::open(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error("open", path, errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(os_error("stat", path, error));
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return MappedFile(nullptr, 0); // mmap refuses a length of 0
+    }
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    const int error = errno;
+    ::close(fd); // the mapping keeps the file
+    if (data == MAP_FAILED)
+        return std::unexpected(os_error("map", path, error));
+    return MappedFile(data, size);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+
+MappedFile::~MappedFile() {
+    if (m_data != nullptr)
+        ::munmap(m_data, m_size);
 }
 
 } // namespace app_lib::platform::posix

@@ -33,6 +33,22 @@ std::expected<void, std::string> flush_tree(const std::filesystem::path& dir);
 std::expected<bool, std::string> exchange_directories(const std::filesystem::path& a,
                                                       const std::filesystem::path& b);
 
+// A whole file mapped read-only into memory: its bytes are read from the page cache on demand, so a large
+// download is never copied onto the heap. The view stays valid while the value lives.
+class MappedFile {
+  public:
+    static std::expected<MappedFile, std::string> open(const std::filesystem::path& path);
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&&) = delete;
+    ~MappedFile();
+    std::string_view bytes() const { return {static_cast<const char*>(m_data), m_size}; }
+
+  private:
+    MappedFile(void* data, std::size_t size) : m_data(data), m_size(size) {}
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 // "{what} {path}: {system text for err}"
 std::string os_error(std::string_view what, const std::filesystem::path& path, int err);
 std::string os_error(std::string_view what, const std::filesystem::path& path, const std::error_code& ec);

@@ -1,5 +1,5 @@
 import { act, render, renderHook } from '@testing-library/react';
-import { StrictMode, type ReactNode } from 'react';
+import { StrictMode, useEffect, type ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, installFakeService, type FakeHandler, type RecordedRequest } from '../../testing/fakeFetch';
@@ -149,7 +149,10 @@ function fakeCompletionOutputs() {
 
 let location = '';
 function LocationProbe() {
-  location = useLocation().pathname;
+  const { pathname } = useLocation();
+  useEffect(() => {
+    location = pathname;
+  });
   return null;
 }
 

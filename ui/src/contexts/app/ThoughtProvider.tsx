@@ -1,6 +1,6 @@
 // The thoughts store: the signed-in user's thought tags in the user's order and the writing statistics.
 // Lists of thoughts are not kept here; screens load them page by page through `loadThoughts`.
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
 import * as api from '../../lib/app/api/thoughtsApi';
 import type {
   FetchThoughtsParams,
@@ -38,6 +38,8 @@ export interface ThoughtContextValue {
   loadThoughts(params: FetchThoughtsParams): Promise<ThoughtListPageDto>;
 }
 
+type ThoughtActions = Omit<ThoughtContextValue, 'ready' | 'tags' | 'stats'>;
+
 const ThoughtContext = createContext<ThoughtContextValue | null>(null);
 
 export function ThoughtProvider({ children }: { children: ReactNode }) {
@@ -60,150 +62,96 @@ export function ThoughtProvider({ children }: { children: ReactNode }) {
     },
   });
 
-  const reloadStats = useCallback(async () => {
-    if (!signedIn()) return;
-    const apply = whileSameSession();
-    const statistics = await api.fetchThoughtStats(api.getTzOffsetMinutes());
-    apply(() => setStats(statistics));
-  }, [signedIn, whileSameSession]);
-
-  const reloadTags = useCallback(async () => {
-    if (!signedIn()) return;
-    const apply = whileSameSession();
-    const list = await api.fetchThoughtTags();
-    apply(() => setTags(Array.isArray(list) ? list : []));
-  }, [signedIn, whileSameSession]);
-
-  const reloadAfterThoughtChange = useCallback(async () => {
-    await Promise.all([reloadStats(), reloadTags()]);
-  }, [reloadStats, reloadTags]);
-
-  const createTag = useCallback(
-    async (name: string, emoji: string | null) => {
+  // every action depends only on the session helpers, which never change: one object serves every render
+  const actions = useMemo<ThoughtActions>(() => {
+    const reloadStats = async () => {
+      if (!signedIn()) return;
       const apply = whileSameSession();
-      const created = await api.createThoughtTag({ name, emoji });
-      apply(() => setTags((list) => [...list.filter((t) => t.id !== created.id), created]));
-      await reloadStats();
-      return created;
-    },
-    [whileSameSession, reloadStats],
-  );
+      const statistics = await api.fetchThoughtStats(api.getTzOffsetMinutes());
+      apply(() => setStats(statistics));
+    };
 
-  const updateTag = useCallback(
-    async (id: string, patch: ThoughtTagPatch) => {
+    const reloadTags = async () => {
+      if (!signedIn()) return;
       const apply = whileSameSession();
-      const updated = await api.updateThoughtTag(id, patch);
-      apply(() => setTags((list) => list.map((t) => (t.id === id ? updated : t))));
-    },
-    [whileSameSession],
-  );
-
-  const deleteTag = useCallback(
-    async (id: string) => {
-      const apply = whileSameSession();
-      await api.deleteThoughtTag(id);
-      apply(() => setTags((list) => list.filter((t) => t.id !== id)));
-      await reloadStats();
-    },
-    [whileSameSession, reloadStats],
-  );
-
-  const reorderTags = useCallback(
-    async (ids: string[]) => {
-      const apply = whileSameSession();
-      let list: ThoughtTagDto[];
-      try {
-        list = await api.reorderThoughtTags(ids);
-      } catch {
-        // a caller may already show the new order: put the service's order back before reporting
-        await reloadTags();
-        throw new Error('reorder failed');
-      }
+      const list = await api.fetchThoughtTags();
       apply(() => setTags(Array.isArray(list) ? list : []));
-    },
-    [whileSameSession, reloadTags],
-  );
+    };
 
-  const createThought = useCallback(
-    async (input: ThoughtInput) => {
-      const created = await api.createThought(input);
-      await reloadAfterThoughtChange();
-      return created;
-    },
-    [reloadAfterThoughtChange],
-  );
+    const reloadAfterThoughtChange = async () => {
+      await Promise.all([reloadStats(), reloadTags()]);
+    };
 
-  const updateThought = useCallback(
-    async (id: string, patch: ThoughtPatch) => {
-      const updated = await api.updateThought(id, patch);
-      await reloadAfterThoughtChange();
-      return updated;
-    },
-    [reloadAfterThoughtChange],
-  );
-
-  const archiveThought = useCallback(
-    async (id: string) => {
-      await api.updateThought(id, { archived: true });
-      await reloadAfterThoughtChange();
-    },
-    [reloadAfterThoughtChange],
-  );
-
-  const restoreThought = useCallback(
-    async (id: string) => {
-      await api.updateThought(id, { archived: false });
-      await reloadAfterThoughtChange();
-    },
-    [reloadAfterThoughtChange],
-  );
-
-  const deleteThought = useCallback(
-    async (id: string) => {
-      await api.deleteThought(id);
-      await reloadAfterThoughtChange();
-    },
-    [reloadAfterThoughtChange],
-  );
-
-  const loadThoughts = useCallback((params: FetchThoughtsParams) => api.fetchThoughts(params), []);
-
-  const value = useMemo<ThoughtContextValue>(
-    () => ({
-      ready,
-      tags,
-      stats,
+    return {
       reloadStats,
       reloadTags,
-      createTag,
-      updateTag,
-      deleteTag,
-      reorderTags,
-      createThought,
-      updateThought,
-      archiveThought,
-      restoreThought,
-      deleteThought,
-      loadThoughts,
-    }),
-    [
-      ready,
-      tags,
-      stats,
-      reloadStats,
-      reloadTags,
-      createTag,
-      updateTag,
-      deleteTag,
-      reorderTags,
-      createThought,
-      updateThought,
-      archiveThought,
-      restoreThought,
-      deleteThought,
-      loadThoughts,
-    ],
-  );
+
+      async createTag(name: string, emoji: string | null) {
+        const apply = whileSameSession();
+        const created = await api.createThoughtTag({ name, emoji });
+        apply(() => setTags((list) => [...list.filter((t) => t.id !== created.id), created]));
+        await reloadStats();
+        return created;
+      },
+
+      async updateTag(id: string, patch: ThoughtTagPatch) {
+        const apply = whileSameSession();
+        const updated = await api.updateThoughtTag(id, patch);
+        apply(() => setTags((list) => list.map((t) => (t.id === id ? updated : t))));
+      },
+
+      async deleteTag(id: string) {
+        const apply = whileSameSession();
+        await api.deleteThoughtTag(id);
+        apply(() => setTags((list) => list.filter((t) => t.id !== id)));
+        await reloadStats();
+      },
+
+      async reorderTags(ids: string[]) {
+        const apply = whileSameSession();
+        let list: ThoughtTagDto[];
+        try {
+          list = await api.reorderThoughtTags(ids);
+        } catch {
+          // a caller may already show the new order: put the service's order back before reporting
+          await reloadTags();
+          throw new Error('reorder failed');
+        }
+        apply(() => setTags(Array.isArray(list) ? list : []));
+      },
+
+      async createThought(input: ThoughtInput) {
+        const created = await api.createThought(input);
+        await reloadAfterThoughtChange();
+        return created;
+      },
+
+      async updateThought(id: string, patch: ThoughtPatch) {
+        const updated = await api.updateThought(id, patch);
+        await reloadAfterThoughtChange();
+        return updated;
+      },
+
+      async archiveThought(id: string) {
+        await api.updateThought(id, { archived: true });
+        await reloadAfterThoughtChange();
+      },
+
+      async restoreThought(id: string) {
+        await api.updateThought(id, { archived: false });
+        await reloadAfterThoughtChange();
+      },
+
+      async deleteThought(id: string) {
+        await api.deleteThought(id);
+        await reloadAfterThoughtChange();
+      },
+
+      loadThoughts: (params: FetchThoughtsParams) => api.fetchThoughts(params),
+    };
+  }, [signedIn, whileSameSession]);
+
+  const value = useMemo<ThoughtContextValue>(() => ({ ready, tags, stats, ...actions }), [ready, tags, stats, actions]);
   return <ThoughtContext.Provider value={value}>{children}</ThoughtContext.Provider>;
 }
 

@@ -3,12 +3,11 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { AuthCard } from '../../components/app/auth/AuthCard';
 import { FormField, FormMessage, PasswordField } from '../../components/app/FormField';
-import { useCountdown } from '../../components/app/useCountdown';
 import { useFieldErrors } from '../../components/app/useFieldErrors';
 import { useFormSubmit } from '../../components/app/useFormSubmit';
+import { useSendCode } from '../../components/app/useSendCode';
 import { useAuth } from '../../contexts/app/AuthProvider';
-import { formatAppUserError } from '../../lib/app/api/apiErrors';
-import { checkEmailRegistered, CODE_RESEND_SECONDS, sendEmailCode } from '../../lib/app/api/authApi';
+import { checkEmailRegistered, sendEmailCode } from '../../lib/app/api/authApi';
 import { checkCodeLength, checkPasswordLength } from '../../lib/app/rules/passwordChecks';
 
 export default function RegisterPage() {
@@ -18,36 +17,26 @@ export default function RegisterPage() {
   const [code, setCode] = useState('');
   const [password, setPassword] = useState('');
   const { busy, formMessage, setFormMessage, submit } = useFormSubmit('注册失败');
-  const [sending, setSending] = useState(false);
-  const [codeSent, setCodeSent] = useState(false);
-  const [countdown, startCountdown] = useCountdown();
+  const { sending, sent, countdown, waiting, sendCode } = useSendCode('发送验证码失败', setFormMessage);
   const { errors, clearError, showErrors } = useFieldErrors<'code' | 'password'>();
 
   useEffect(() => {
     if (ready && isAuthenticated) navigate('/app/tasks/', { replace: true });
   }, [ready, isAuthenticated, navigate]);
 
-  const onSendCode = async () => {
+  const onSendCode = () => {
     const address = email.trim();
     if (address === '') {
       setFormMessage('请先输入邮箱');
       return;
     }
-    setFormMessage(null);
-    setSending(true);
-    try {
+    void sendCode(async () => {
       if (await checkEmailRegistered(address)) {
         setFormMessage('该邮箱已注册，请直接登录');
-        return;
+        return false;
       }
       await sendEmailCode(address, 'register');
-      setCodeSent(true);
-      startCountdown(CODE_RESEND_SECONDS);
-    } catch (err) {
-      setFormMessage(formatAppUserError(err, '发送验证码失败') || '发送验证码失败');
-    } finally {
-      setSending(false);
-    }
+    });
   };
 
   const onSubmit = async (event: FormEvent) => {
@@ -57,7 +46,7 @@ export default function RegisterPage() {
     if (await submit(() => register(email.trim(), password, code.trim()))) navigate('/app/tasks/', { replace: true });
   };
 
-  const codeButtonText = countdown > 0 ? `${countdown}s` : codeSent ? '重新发送' : '获取验证码';
+  const codeButtonText = countdown > 0 ? `${countdown}s` : sent ? '重新发送' : '获取验证码';
 
   return (
     <AuthCard
@@ -100,12 +89,7 @@ export default function RegisterPage() {
                 clearError('code');
               }}
             />
-            <Button
-              onClick={onSendCode}
-              loading={sending}
-              disabled={sending || countdown > 0}
-              style={{ minWidth: 108 }}
-            >
+            <Button onClick={onSendCode} loading={sending} disabled={waiting} style={{ minWidth: 108 }}>
               {codeButtonText}
             </Button>
           </div>

@@ -7,6 +7,7 @@ import type { CategoryDto } from '../../../lib/app/rules/categoryColor';
 import { SortableList } from '../SortableList';
 import { CategoryEditorDialog } from './CategoryEditorDialog';
 import { useCategoryReorder } from './useCategoryReorder';
+import '../entryList.css';
 import './categories.css';
 
 const categoryId = (c: CategoryDto) => c.id;
@@ -31,10 +32,10 @@ export function CategoriesDialog({ open, onClose }: { open: boolean; onClose: ()
 
   let body;
   if (!ready) {
-    body = <div className="categories-status">加载中…</div>;
+    body = <div className="entry-list-status">加载中…</div>;
   } else if (categories.length === 0) {
     body = (
-      <div className="categories-empty">
+      <div className="entry-list-empty">
         <div>暂无标签</div>
         {newButton}
       </div>
@@ -47,12 +48,14 @@ export function CategoriesDialog({ open, onClose }: { open: boolean; onClose: ()
         itemLabel={categoryName}
         direction="vertical"
         dropOn="nearest"
-        className="categories-list"
+        className="entry-list"
         onReorder={onReorder}
         renderItem={(category, handle, { overlay }) => (
           <div
             {...handle}
-            className={overlay ? 'categories-row categories-row-overlay' : 'categories-row'}
+            className={
+              overlay ? 'entry-list-row categories-row entry-list-row-overlay' : 'entry-list-row categories-row'
+            }
             aria-label={category.name}
             onClick={() => openEditor(category)}
             onKeyDown={(event: KeyboardEvent<HTMLElement>) => {
@@ -80,7 +83,7 @@ export function CategoriesDialog({ open, onClose }: { open: boolean; onClose: ()
   return (
     <>
       <Modal open={open} title="标签管理" width={480} centered footer={footer} onCancel={onClose}>
-        <p className="categories-intro">为任务添加标签，便于筛选</p>
+        <p className="entry-list-intro">为任务添加标签，便于筛选</p>
         {body}
       </Modal>
       <CategoryEditorDialog

@@ -1,16 +1,15 @@
 // Creating, renaming, recolouring and deleting one category: a name, a palette swatch or a typed colour.
-import { Button, Input, Modal, type InputRef } from 'antd';
+import { Input, type InputRef } from 'antd';
 import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { useCategories } from '../../../contexts/app/CategoryProvider';
-import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import {
   CATEGORY_PALETTE,
   parseTypedCategoryColor,
   pickCategoryColor,
   type CategoryDto,
 } from '../../../lib/app/rules/categoryColor';
-import { confirmAction } from '../../../lib/app/ui/confirmAction';
 import { EditorRow } from '../EditorRow';
+import { EntryEditorDialog, useEntryEditorCalls } from '../EntryEditorDialog';
 import './categories.css';
 
 const NO_COLOR = '#CCCCCC';
@@ -27,15 +26,13 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
   const [name, setName] = useState('');
   const [color, setColor] = useState<string | null>(null);
   const [typedColor, setTypedColor] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, reset, save: saveWith, askDelete: askDeleteWith } = useEntryEditorCalls(onClose);
   const nameRef = useRef<InputRef>(null);
 
   // filled each time the dialog opens, from the category or with a colour nobody uses yet; the list changing
   // while the dialog is open must not reset the fields
   const fill = useEffectEvent(() => {
-    setError(null);
-    setBusy(false);
+    reset();
     setTypedColor('');
     setName(category?.name ?? '');
     setColor(category ? (category.color ?? null) : pickCategoryColor(categories.map((c) => c.color)));
@@ -46,39 +43,20 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
 
   const trimmedName = name.trim();
 
-  /** Runs a call with the dialog busy; closes on success, shows the failure inline (an ended session closes). */
-  const run = async (call: () => Promise<unknown>, fallback: string) => {
-    setBusy(true);
-    setError(null);
-    try {
-      await call();
-      onClose();
-    } catch (err) {
-      const text = formatAppUserError(err, fallback);
-      if (text === null) onClose();
-      else setError(text);
-    } finally {
-      setBusy(false);
-    }
-  };
-
   const save = () => {
-    if (trimmedName === '' || busy) return;
-    const call = category
-      ? () => editCategory(category.id, { name: trimmedName, color: color ?? undefined })
-      : () => addCategory(trimmedName, color);
-    void run(call, '保存失败');
+    if (trimmedName === '') return;
+    saveWith(
+      category
+        ? () => editCategory(category.id, { name: trimmedName, color: color ?? undefined })
+        : () => addCategory(trimmedName, color),
+    );
   };
 
   const askDelete = () => {
-    if (!category || busy) return;
-    confirmAction({
-      title: '删除标签',
-      content: `删除「${category.name}」后，使用该标签的任务将变为无标签。`,
-      okText: '删除',
-      okButtonProps: { danger: true },
-      onOk: () => run(() => removeCategory(category.id), '删除失败'),
-    });
+    if (!category) return;
+    askDeleteWith('删除标签', `删除「${category.name}」后，使用该标签的任务将变为无标签。`, () =>
+      removeCategory(category.id),
+    );
   };
 
   const takeTypedColor = () => {
@@ -93,33 +71,20 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
     setTypedColor('');
   };
 
-  const footer = category ? (
-    <div className="category-editor-footer">
-      <Button danger disabled={busy} onClick={askDelete}>
-        删除
-      </Button>
-      <Button type="primary" loading={busy} disabled={trimmedName === ''} onClick={save}>
-        保存
-      </Button>
-    </div>
-  ) : (
-    <Button type="primary" block loading={busy} disabled={trimmedName === ''} onClick={save}>
-      创建
-    </Button>
-  );
-
   return (
-    <Modal
+    <EntryEditorDialog
       open={open}
       title={category ? '编辑标签' : '新建标签'}
       width={420}
-      centered
-      destroyOnHidden
-      footer={footer}
-      onCancel={onClose}
-      afterOpenChange={(visible) => {
-        if (visible) nameRef.current?.focus();
-      }}
+      editing={category !== null}
+      busy={busy}
+      error={error}
+      canSave={trimmedName !== ''}
+      wideCreate
+      onSave={save}
+      onDelete={askDelete}
+      onClose={onClose}
+      firstField={nameRef}
     >
       <EditorRow label="标签名称" htmlFor="category-editor-name" required>
         <Input
@@ -164,11 +129,6 @@ export function CategoryEditorDialog({ open, category, onClose }: CategoryEditor
           />
         </div>
       </EditorRow>
-      {error && (
-        <div className="category-editor-error" role="alert">
-          {error}
-        </div>
-      )}
-    </Modal>
+    </EntryEditorDialog>
   );
 }

@@ -9,6 +9,7 @@ import { SortableList } from '../SortableList';
 import { useReorderWithToast } from '../useReorderWithToast';
 import { MottoEditorDialog } from './MottoEditorDialog';
 import { mottoByline, MAX_MOTTOS } from '../../../lib/app/rules/mottoRules';
+import '../entryList.css';
 import './mottos.css';
 
 const mottoId = (m: MottoDto) => m.id;
@@ -32,10 +33,10 @@ export function MottosDialog({ open, onClose }: { open: boolean; onClose: () => 
 
   let body;
   if (!ready) {
-    body = <div className="mottos-status">加载中…</div>;
+    body = <div className="entry-list-status">加载中…</div>;
   } else if (items.length === 0) {
     body = (
-      <div className="mottos-empty">
+      <div className="entry-list-empty">
         <div>暂无座右铭</div>
         <Button type="primary" onClick={() => openEditor(null)}>
           新建座右铭
@@ -50,14 +51,14 @@ export function MottosDialog({ open, onClose }: { open: boolean; onClose: () => 
         itemLabel={mottoText}
         direction="vertical"
         dropOn="nearest"
-        className="mottos-list"
+        className="entry-list"
         onReorder={onReorder}
         renderItem={(motto, handle, { overlay }) => {
           const byline = mottoByline(motto);
           return (
             <div
               {...handle}
-              className={overlay ? 'mottos-row mottos-row-overlay' : 'mottos-row'}
+              className={overlay ? 'entry-list-row entry-list-row-overlay' : 'entry-list-row'}
               onClick={() => openEditor(motto)}
               onKeyDown={(event: KeyboardEvent<HTMLElement>) => {
                 // Space picks the row up to move it; Enter opens it
@@ -90,7 +91,7 @@ export function MottosDialog({ open, onClose }: { open: boolean; onClose: () => 
   return (
     <>
       <Modal open={open} title="座右铭" width={480} centered footer={footer} onCancel={onClose}>
-        <p className="mottos-intro">
+        <p className="entry-list-intro mottos-intro">
           录入你最想每天看到的句子（最多 10
           条）。开启「座右铭优先」后，与君共勉弹窗将只展示你的座右铭，并按下方顺序逐日轮换；关闭优先时仍使用系统名句库。
         </p>

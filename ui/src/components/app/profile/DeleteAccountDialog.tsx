@@ -5,10 +5,10 @@ import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useAuth } from '../../../contexts/app/AuthProvider';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
-import { CODE_RESEND_SECONDS, deleteAccountRequest, sendDeleteAccountCode } from '../../../lib/app/api/authApi';
+import { deleteAccountRequest, sendDeleteAccountCode } from '../../../lib/app/api/authApi';
 import { confirmAction } from '../../../lib/app/ui/confirmAction';
 import { FormField, FormMessage } from '../FormField';
-import { useCountdown } from '../useCountdown';
+import { useSendCode } from '../useSendCode';
 import './profileDialogs.css';
 
 const SIX_DIGITS = /^\d{6}$/;
@@ -18,23 +18,9 @@ export function DeleteAccountDialog({ open, onClose }: { open: boolean; onClose:
   const navigate = useNavigate();
   const [code, setCode] = useState('');
   const [error, setError] = useState<string | null>(null);
-  const [sending, setSending] = useState(false);
   const [deleting, setDeleting] = useState(false);
   // lives with the screen, so closing and reopening the dialog keeps a running countdown
-  const [resendIn, startCountdown] = useCountdown();
-
-  const sendCode = async () => {
-    setSending(true);
-    setError(null);
-    try {
-      await sendDeleteAccountCode();
-      startCountdown(CODE_RESEND_SECONDS);
-    } catch (err) {
-      setError(formatAppUserError(err, '发送失败，请稍后重试'));
-    } finally {
-      setSending(false);
-    }
-  };
+  const { sending, countdown, waiting, sendCode } = useSendCode('发送失败，请稍后重试', setError);
 
   const deleteAccount = async () => {
     setDeleting(true);
@@ -111,8 +97,8 @@ export function DeleteAccountDialog({ open, onClose }: { open: boolean; onClose:
             value={code}
             onChange={(e) => setCode(e.target.value)}
           />
-          <Button loading={sending} disabled={resendIn > 0 || sending} onClick={() => void sendCode()}>
-            {resendIn > 0 ? `${resendIn}s 后可重发` : '发送验证码'}
+          <Button loading={sending} disabled={waiting} onClick={() => void sendCode(sendDeleteAccountCode)}>
+            {countdown > 0 ? `${countdown}s 后可重发` : '发送验证码'}
           </Button>
         </div>
       </FormField>

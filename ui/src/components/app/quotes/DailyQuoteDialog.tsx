@@ -20,9 +20,9 @@ export function DailyQuoteDialog({ quote, shuffleDisabled, onShuffle, onClose }:
   const [shuffling, setShuffling] = useState(false);
   const closeButton = useRef<HTMLButtonElement>(null);
   // the closing animation still shows the last quote
-  const lastQuote = useRef<DailyQuote | null>(null);
-  if (quote) lastQuote.current = quote;
-  const shown = quote ?? lastQuote.current;
+  const [lastQuote, setLastQuote] = useState<DailyQuote | null>(null);
+  if (quote && quote !== lastQuote) setLastQuote(quote);
+  const shown = quote ?? lastQuote;
   const open = quote !== null;
 
   useEffect(() => {

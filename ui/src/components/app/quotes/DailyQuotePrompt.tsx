@@ -19,7 +19,6 @@ export function DailyQuotePrompt() {
   const busy = useRef(false);
   const firstShown = useRef<DailyQuote | null>(null);
   const signedIn = useRef(false);
-  signedIn.current = ready && isAuthenticated;
 
   const check = useCallback(async () => {
     if (busy.current || !signedIn.current || !readPrefFlag(PREF_DAILY_QUOTE_ENABLED, true)) return;
@@ -41,6 +40,7 @@ export function DailyQuotePrompt() {
   }, [show]);
 
   useEffect(() => {
+    signedIn.current = ready && isAuthenticated;
     if (ready) void check();
   }, [ready, isAuthenticated, check]);
 

@@ -29,7 +29,9 @@ export function useTaskDeleteFlow(onDeleted?: (taskId: string) => void): TaskDel
   const [banner, setBanner] = useState<string | null>(null);
   const bannerTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const onDeletedRef = useRef(onDeleted);
-  onDeletedRef.current = onDeleted;
+  useEffect(() => {
+    onDeletedRef.current = onDeleted;
+  });
 
   const clearBanner = useCallback(() => {
     if (bannerTimer.current !== null) clearTimeout(bannerTimer.current);

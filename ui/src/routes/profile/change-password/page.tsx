@@ -8,19 +8,13 @@ import {
   PasswordScreenTitle,
 } from '../../../components/app/auth/PasswordScreenParts';
 import { FormField, FormMessage, PasswordField } from '../../../components/app/FormField';
-import { useCountdown } from '../../../components/app/useCountdown';
 import { useFieldErrors } from '../../../components/app/useFieldErrors';
 import { useFormSubmit } from '../../../components/app/useFormSubmit';
+import { useSendCode } from '../../../components/app/useSendCode';
 import { useAuth } from '../../../contexts/app/AuthProvider';
 import { hasRealEmail } from '../../../lib/app/rules/accountDisplay';
-import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import { appPalette } from '../../../lib/app/ui/appPalette';
-import {
-  changePasswordRequest,
-  CODE_RESEND_SECONDS,
-  resetPasswordWithCode,
-  sendEmailCode,
-} from '../../../lib/app/api/authApi';
+import { changePasswordRequest, resetPasswordWithCode, sendEmailCode } from '../../../lib/app/api/authApi';
 import {
   checkCodeLength,
   checkCurrentPasswordGiven,
@@ -113,22 +107,10 @@ function ResetForm({ email, onBack }: { email: string; onBack: () => void }) {
   const [confirm, setConfirm] = useState('');
   const [success, setSuccess] = useState<string | null>(null);
   const { busy, formMessage, setFormMessage, submit } = useFormSubmit('重置失败');
-  const [sending, setSending] = useState(false);
-  const [countdown, startCountdown] = useCountdown();
+  const { sending, countdown, waiting, sendCode } = useSendCode('发送失败', setFormMessage);
   const { errors, clearError, showErrors } = useFieldErrors<'code' | 'next' | 'confirm'>();
 
-  const onSend = async () => {
-    setFormMessage(null);
-    setSending(true);
-    try {
-      await sendEmailCode(email, 'reset');
-      startCountdown(CODE_RESEND_SECONDS);
-    } catch (err) {
-      setFormMessage(formatAppUserError(err, '发送失败') || '发送失败');
-    } finally {
-      setSending(false);
-    }
-  };
+  const onSend = () => void sendCode(() => sendEmailCode(email, 'reset'));
 
   const onSubmit = async (event: FormEvent) => {
     event.preventDefault();
@@ -173,7 +155,7 @@ function ResetForm({ email, onBack }: { email: string; onBack: () => void }) {
                 clearError('code');
               }}
             />
-            <Button onClick={onSend} disabled={sending || countdown > 0} style={{ minWidth: 108 }}>
+            <Button onClick={onSend} disabled={waiting} style={{ minWidth: 108 }}>
               {sendText}
             </Button>
           </div>
