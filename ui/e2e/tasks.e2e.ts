@@ -1,8 +1,10 @@
 // The tasks screen in chromium against the local service: creating, editing, completing (a repeating task's
 // next occurrence shows without a reload), deleting plain and repeating tasks, reordering category chips.
-import type { Locator, Request } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import type { BrowserContext, Locator, Page, Request } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
+import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { launchBrowser } from './harness/browser';
 import { page, app, onService, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 
 setUpSignedInBrowser('tasks');
