@@ -39,6 +39,9 @@ export default function WindowedList<T>({
     },
     [focusedIndex],
   );
+  // the virtualiser is one object that changes in place and redraws this component itself, which is why the
+  // compiler rule flags it; nothing below memoises what it returns
+  // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement,
