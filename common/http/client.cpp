@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -67,8 +68,13 @@ std::expected<Response, std::string> Client::send(const Request& request) {
         message.target(request.target);
         message.version(11);
         message.set(bhttp::field::host, impl.host + ":" + std::to_string(impl.port));
-        for (const auto& [name, value] : request.headers)
-            message.insert(name, value);
+        // A Host the caller gives replaces the one made from the address.
+        for (const auto& [name, value] : request.headers) {
+            if (beast::iequals(name, "host"))
+                message.set(bhttp::field::host, value);
+            else
+                message.insert(name, value);
+        }
         message.body() = request.body;
         message.prepare_payload();
 

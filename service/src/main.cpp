@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -33,12 +34,20 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    auto options = app::parse_options(args, {environment_value("XDG_DATA_HOME"), environment_value("HOME")});
+    app::Environment environment{environment_value("XDG_DATA_HOME"), environment_value("HOME"),
+                                 environment_value("TALLYWAY_SMTP_PASSWORD")};
+    auto options = app::parse_options(args, environment);
     if (!options) {
         std::fprintf(stderr, "tallyway-service: %s\n%.*s", options.error().c_str(),
                      static_cast<int>(app::k_usage.size()), app::k_usage.data());
         return 2;
     }
+
+    // The default data folder is this service's own: one made by an older build with the usual mode is
+    // tightened like the folders the database makes. A folder named with --db may be shared and is left
+    // alone.
+    if (options->db_path == app::default_db_path(environment))
+        (void)chmod(options->db_path.parent_path().c_str(), 0700);
 
     auto service = app::Service::open(*options);
     if (!service) {

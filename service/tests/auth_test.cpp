@@ -1,6 +1,11 @@
+#include "crypto/hash_slots.hpp"
 #include "support/test_service.hpp"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace service::testing {
 namespace {
@@ -233,8 +238,178 @@ TEST(Accounts, PasswordChangeInitialAndReset) {
     EXPECT_EQ(reset.status, 200) << reset.body;
     EXPECT_EQ(login("new-password-1"), 401);
     EXPECT_EQ(login("reset-pass-1"), 200);
-    // The session that asked for the reset keeps working.
+    // A reset ends every session, the one that asked for it too: it comes with no token to tell it apart.
+    EXPECT_EQ(service.get("/v1/auth/me", account.access_token).status, 401);
+}
+
+TEST(Sessions, APasswordChangeEndsTheOtherSessionsOnly) {
+    TestService service;
+    Account account = register_account(service, "pia@example.com");
+    auto login = service.send("POST", "/v1/auth/login",
+                              json{{"email", "pia@example.com"}, {"password", account.password}});
+    ASSERT_EQ(login.status, 200);
+    std::string other_access = login.json["accessToken"];
+    std::string other_refresh = login.json["refreshToken"];
+    Account bystander = register_account(service, "quin@example.com");
+
+    auto changed = service.send(
+        "PUT", "/v1/auth/password",
+        json{{"currentPassword", account.password}, {"newPassword", "new-password-1"}}, account.access_token);
+    ASSERT_EQ(changed.status, 200) << changed.body;
     EXPECT_EQ(service.get("/v1/auth/me", account.access_token).status, 200);
+    EXPECT_EQ(refresh(service, account.refresh_token).status, 200);
+    EXPECT_EQ(service.get("/v1/auth/me", other_access).status, 401);
+    EXPECT_EQ(refresh(service, other_refresh).status, 401);
+    EXPECT_EQ(service.get("/v1/auth/me", bystander.access_token).status, 200);
+}
+
+TEST(Sessions, AReplayedRefreshTokenEndsItsSession) {
+    TestService service;
+    Account account = register_account(service, "ray@example.com");
+    auto login = service.send("POST", "/v1/auth/login",
+                              json{{"email", "ray@example.com"}, {"password", account.password}});
+    ASSERT_EQ(login.status, 200);
+
+    auto rotated = refresh(service, account.refresh_token);
+    ASSERT_EQ(rotated.status, 200);
+    std::string new_access = rotated.json["accessToken"];
+    // The old token comes back: from a thief or from the client, the session can no longer be trusted.
+    EXPECT_EQ(refresh(service, account.refresh_token).status, 401);
+    EXPECT_EQ(service.get("/v1/auth/me", new_access).status, 401);
+    EXPECT_EQ(refresh(service, rotated.json["refreshToken"]).status, 401);
+    // The account's other sign-in is not touched.
+    EXPECT_EQ(service.get("/v1/auth/me", login.json["accessToken"].get<std::string>()).status, 200);
+}
+
+TEST(Sessions, EndNinetyDaysAfterSignInHoweverOftenRefreshed) {
+    ManualClock clock(k_start);
+    TestService service(TestService::Setup{.clock = clock.clock()});
+    Account account = register_account(service, "sue@example.com");
+    std::string token = account.refresh_token;
+    std::string access;
+    for (int day = 20; day <= 80; day += 20) {
+        clock.set(k_start + day * 24LL * 3600 * 1000);
+        auto rotated = refresh(service, token);
+        ASSERT_EQ(rotated.status, 200) << "day " << day;
+        token = rotated.json["refreshToken"];
+        access = rotated.json["accessToken"];
+    }
+    clock.set(k_start + 90LL * 24 * 3600 * 1000);
+    EXPECT_EQ(service.get("/v1/auth/me", access).status, 401);
+    EXPECT_EQ(refresh(service, token).status, 401);
+    // Signing in again starts a new one.
+    EXPECT_EQ(service
+                  .send("POST", "/v1/auth/login",
+                        json{{"email", "sue@example.com"}, {"password", account.password}})
+                  .status,
+              200);
+}
+
+TEST(SignIn, WrongPasswordsBackOffPerAccountWithDoublingWaits) {
+    ManualClock clock(k_start);
+    TestService service(TestService::Setup{
+        .clock = clock.clock(),
+        .sign_in_limits =
+            {.free_failures = 3, .first_delay_ms = 1000, .max_delay_ms = 4000, .failures_per_minute = 100},
+    });
+    Account ann = register_account(service, "tia@example.com");
+    Account bob = register_account(service, "ugo@example.com");
+    auto login = [&](const Account& who, const std::string& password) {
+        return service.send("POST", "/v1/auth/login", json{{"email", who.email}, {"password", password}});
+    };
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(login(ann, "wrong password").status, 401);
+    // Now even the right password waits, and the answer says how long.
+    auto refused = login(ann, ann.password);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.error(), "密码错误次数过多，请 1 秒后再试");
+    EXPECT_EQ(refused.headers["Retry-After"], "1");
+    // Another account is not held up.
+    EXPECT_EQ(login(bob, bob.password).status, 200);
+
+    // Each further failure doubles the wait, up to the cap.
+    struct Step {
+        std::int64_t wait_ms;
+        std::string password;
+        int status;
+    };
+    std::vector<Step> steps = {
+        {1000, "wrong password", 401},                                // wait now 2 s
+        {1000, ann.password, 429},     {1000, "wrong password", 401}, // wait now 4 s
+        {3000, ann.password, 429},     {1000, "wrong password", 401}, // wait capped at 4 s
+        {4000, ann.password, 200},                                    // success forgets the failures
+        {0, "wrong password", 401},    {0, "wrong password", 401},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        clock.advance_ms(steps[i].wait_ms);
+        EXPECT_EQ(login(ann, steps[i].password).status, steps[i].status) << "step " << i;
+    }
+
+    // Guessing the current password with a signed-in token counts against the same account.
+    EXPECT_EQ(service
+                  .send("PUT", "/v1/auth/password",
+                        json{{"currentPassword", "wrong"}, {"newPassword", "new-password-1"}},
+                        ann.access_token)
+                  .status,
+              400);
+    EXPECT_EQ(service
+                  .send("PUT", "/v1/auth/password",
+                        json{{"currentPassword", ann.password}, {"newPassword", "new-password-1"}},
+                        ann.access_token)
+                  .status,
+              429);
+}
+
+TEST(SignIn, WrongPasswordsAcrossAccountsBackOffOverall) {
+    ManualClock clock(k_start);
+    TestService service(
+        TestService::Setup{.clock = clock.clock(), .sign_in_limits = {.failures_per_minute = 4}});
+    Account ann = register_account(service, "vic@example.com");
+    auto login = [&](const std::string& email, const std::string& password) {
+        return service.send("POST", "/v1/auth/login", json{{"email", email}, {"password", password}});
+    };
+    // Right passwords do not count towards the limit.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(login(ann.email, ann.password).status, 200);
+    for (const char* email : {"w1@example.com", "w2@example.com", "w3@example.com", "w4@example.com"})
+        EXPECT_EQ(login(email, "password-x").status, 401);
+    auto refused = login(ann.email, ann.password);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.error(), "登录尝试过于频繁，请稍后再试");
+    clock.advance_ms(60'000);
+    EXPECT_EQ(login(ann.email, ann.password).status, 200);
+}
+
+TEST(SignIn, PasswordHashesRunAtMostSlotsAtATime) {
+    crypto::HashSlots slots(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    int finished = 0;
+    int peak = 0;
+    constexpr int k_threads = 6;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < k_threads; ++i) {
+        threads.emplace_back([&] {
+            slots.run([&] {
+                std::unique_lock lock(mutex);
+                peak = std::max(peak, ++inside);
+                changed.notify_all();
+                // Stay until a second hash runs beside this one (or no other is left), so that a missing
+                // bound shows as a higher peak.
+                changed.wait_for(lock, std::chrono::seconds(5),
+                                 [&] { return inside >= 2 || finished + inside == k_threads; });
+                --inside;
+                ++finished;
+                changed.notify_all();
+                return 0;
+            });
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(peak, 2);
 }
 
 TEST(Accounts, DeletingAnAccountNeedsItsCodeAndRemovesIt) {

@@ -34,8 +34,24 @@ TEST(Options, ParsesEveryFlag) {
                                           "--dev-email-code",
                                           "000123",
                                           "--access-token-ttl",
-                                          "5"};
-    auto options = parse_options(args, {std::nullopt, "/home/u"});
+                                          "5",
+                                          "--smtp-url",
+                                          "smtps://mail.example.com:465",
+                                          "--smtp-from",
+                                          "no-reply@example.com",
+                                          "--smtp-from-name",
+                                          "Tallyway 团队",
+                                          "--smtp-user",
+                                          "mailer",
+                                          "--sign-in-free-failures",
+                                          "3",
+                                          "--sign-in-failures-per-minute",
+                                          "20",
+                                          "--allowed-host",
+                                          "todo.example.org",
+                                          "--allowed-host",
+                                          "nas.local"};
+    auto options = parse_options(args, {std::nullopt, "/home/u", "secret"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->host, "0.0.0.0");
     EXPECT_EQ(options->port, 0);
@@ -44,6 +60,15 @@ TEST(Options, ParsesEveryFlag) {
     EXPECT_TRUE(options->seed_demo);
     EXPECT_EQ(options->dev_email_code, "000123");
     EXPECT_EQ(options->access_token_ttl_sec, 5);
+    ASSERT_TRUE(options->smtp);
+    EXPECT_EQ(options->smtp->url, "smtps://mail.example.com:465");
+    EXPECT_EQ(options->smtp->from_address, "no-reply@example.com");
+    EXPECT_EQ(options->smtp->from_name, "Tallyway 团队");
+    EXPECT_EQ(options->smtp->user, "mailer");
+    EXPECT_EQ(options->smtp->password, "secret"); // from the environment, never from a flag
+    EXPECT_EQ(options->sign_in_limits.free_failures, 3);
+    EXPECT_EQ(options->sign_in_limits.failures_per_minute, 20);
+    EXPECT_EQ(options->allowed_hosts, (std::vector<std::string>{"todo.example.org", "nas.local"}));
 
     auto defaults = parse_options({}, {std::nullopt, "/home/u"});
     ASSERT_TRUE(defaults);
@@ -51,6 +76,7 @@ TEST(Options, ParsesEveryFlag) {
     EXPECT_EQ(defaults->port, 3001);
     EXPECT_EQ(defaults->access_token_ttl_sec, 3600);
     EXPECT_FALSE(defaults->dev_email_code);
+    EXPECT_FALSE(defaults->smtp);
 
     auto ipv6 = parse_options(std::vector<std::string_view>{"--listen", "[::1]:8080"}, {});
     ASSERT_TRUE(ipv6);
@@ -69,7 +95,17 @@ TEST(Options, RefusesMalformedValues) {
         {"--access-token-ttl", "0"},
         {"--access-token-ttl", "ten"},
         {"--db"},
+        {"--allowed-host", "todo.example.org:3001"},
+        {"--allowed-host", ""},
         {"--unknown"},
+        {"--smtp-url", "http://mail.example.com"},
+        {"--smtp-url", "smtp://user:pw@mail.example.com", "--smtp-from", "a@example.com"},
+        {"--smtp-url", "smtp://mail.example.com"}, // no sender
+        {"--smtp-from", "a@example.com"},          // no server
+        {"--smtp-url", "smtp://mail.example.com", "--smtp-from", "a@example.com\r\nBcc: x@y.z"},
+        {"--smtp-url", "smtp://mail.example.com", "--smtp-from", "a@example.com", "--smtp-from-name", "a\nb"},
+        {"--sign-in-free-failures", "0"},
+        {"--sign-in-failures-per-minute", "many"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse_options(args, {})) << args.front() << " " << (args.size() > 1 ? args[1] : "");

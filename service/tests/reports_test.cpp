@@ -222,8 +222,12 @@ TEST(Reports, TasksCountInTheirDuePeriodOrElseTheirCreationPeriod) {
     EXPECT_NE(text.find("与上一周的 0% 相比提高了 50 个百分点"), std::string::npos) << text;
     EXPECT_FALSE(narrative.json["suggestion"].get<std::string>().empty());
 
-    // On 1 January the whole year before has ended.
+    // On 1 January the whole year before has ended. Sessions end 90 days after sign-in: sign in again.
     f.clock.set(at("2027-01-01T00:00:00Z"));
+    auto login = f.service.send("POST", "/v1/auth/login",
+                                nlohmann::json{{"email", f.user.email}, {"password", f.user.password}});
+    ASSERT_EQ(login.status, 200) << login.body;
+    f.user.access_token = login.json["accessToken"];
     auto year = f.summary("granularity=year");
     EXPECT_EQ(year.json["total"], 4);
     EXPECT_EQ(year.json["anchor"], "2026-12-31");

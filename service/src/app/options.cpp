@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include "auth/users.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -31,6 +33,40 @@ std::expected<void, std::string> parse_listen(std::string_view text, Options& op
     return {};
 }
 
+// An SMTP server address without credentials in it: they would end up in logs and process listings.
+bool is_smtp_url(std::string_view url) {
+    std::string_view rest;
+    if (url.starts_with("smtp://"))
+        rest = url.substr(7);
+    else if (url.starts_with("smtps://"))
+        rest = url.substr(8);
+    else
+        return false;
+    std::string_view authority = rest.substr(0, rest.find('/'));
+    return !authority.empty() && authority.find('@') == std::string_view::npos &&
+           std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; });
+}
+
+std::optional<int> parse_count(std::string_view text) {
+    auto value = parse_integer(text);
+    if (!value || *value < 1 || *value > 1'000'000)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+std::expected<void, std::string> finish_smtp(Options& options, const Environment& environment) {
+    if (!options.smtp)
+        return {};
+    auto& smtp = *options.smtp;
+    if (smtp.url.empty())
+        return std::unexpected(std::string("--smtp-from, --smtp-from-name and --smtp-user need --smtp-url"));
+    if (smtp.from_address.empty())
+        return std::unexpected(std::string("--smtp-url needs --smtp-from, the sender address"));
+    if (smtp.user)
+        smtp.password = environment.smtp_password;
+    return {};
+}
+
 } // namespace
 
 std::filesystem::path default_db_path(const Environment& environment) {
@@ -58,13 +94,55 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             options.seed_demo = true;
             continue;
         }
-        if (flag != "--listen" && flag != "--db" && flag != "--desktop-dir" && flag != "--dev-email-code" &&
-            flag != "--access-token-ttl")
+        constexpr std::string_view k_valued[] = {"--listen",
+                                                 "--db",
+                                                 "--desktop-dir",
+                                                 "--dev-email-code",
+                                                 "--access-token-ttl",
+                                                 "--smtp-url",
+                                                 "--smtp-from",
+                                                 "--smtp-from-name",
+                                                 "--smtp-user",
+                                                 "--sign-in-free-failures",
+                                                 "--sign-in-failures-per-minute",
+                                                 "--allowed-host"};
+        if (std::find(std::begin(k_valued), std::end(k_valued), flag) == std::end(k_valued))
             return std::unexpected("unknown flag \"" + std::string(flag) + "\"");
         auto text = value();
         if (!text)
             return std::unexpected(text.error());
-        if (flag == "--listen") {
+        if (flag.starts_with("--smtp-") && !options.smtp)
+            options.smtp = mail::SmtpSettings{};
+        if (flag == "--smtp-url") {
+            if (!is_smtp_url(*text))
+                return std::unexpected("--smtp-url wants smtp://HOST[:PORT] or smtps://HOST[:PORT] without a "
+                                       "user or password, got \"" +
+                                       std::string(*text) + "\"");
+            options.smtp->url = std::string(*text);
+        } else if (flag == "--smtp-from") {
+            std::string address(*text);
+            if (address != auth::normalize_email(address) || !auth::is_valid_email(address))
+                return std::unexpected("--smtp-from wants a lower-case e-mail address, got \"" + address +
+                                       "\"");
+            options.smtp->from_address = address;
+        } else if (flag == "--smtp-from-name") {
+            if (text->empty() ||
+                std::any_of(text->begin(), text->end(), [](unsigned char c) { return c < ' ' || c == 0x7F; }))
+                return std::unexpected(std::string("--smtp-from-name wants a name on one line"));
+            options.smtp->from_name = std::string(*text);
+        } else if (flag == "--smtp-user") {
+            if (text->empty())
+                return std::unexpected(std::string("--smtp-user needs a name"));
+            options.smtp->user = std::string(*text);
+        } else if (flag == "--sign-in-free-failures" || flag == "--sign-in-failures-per-minute") {
+            auto count = parse_count(*text);
+            if (!count)
+                return std::unexpected(std::string(flag) + " wants a number from 1 to 1000000");
+            if (flag == "--sign-in-free-failures")
+                options.sign_in_limits.free_failures = *count;
+            else
+                options.sign_in_limits.failures_per_minute = *count;
+        } else if (flag == "--listen") {
             if (auto parsed = parse_listen(*text, options); !parsed)
                 return std::unexpected(parsed.error());
         } else if (flag == "--db") {
@@ -82,6 +160,11 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             if (!six_digits)
                 return std::unexpected("--dev-email-code wants six digits");
             options.dev_email_code = std::string(*text);
+        } else if (flag == "--allowed-host") {
+            if (text->empty() || text->find_first_of(":/[] ") != std::string_view::npos)
+                return std::unexpected("--allowed-host wants a host name without port, got \"" +
+                                       std::string(*text) + "\"");
+            options.allowed_hosts.emplace_back(*text);
         } else {
             auto seconds = parse_integer(*text);
             if (!seconds || *seconds < 1 || *seconds > 365LL * 24 * 3600)
@@ -89,6 +172,8 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             options.access_token_ttl_sec = *seconds;
         }
     }
+    if (auto smtp = finish_smtp(options, environment); !smtp)
+        return std::unexpected(smtp.error());
     return options;
 }
 

@@ -1,6 +1,7 @@
 #include "app/service.hpp"
 
 #include "app/routes.hpp"
+#include "crypto/key_file.hpp"
 
 #include <sodium.h>
 
@@ -18,9 +19,16 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
     auto db = db::Database::open(options.db_path, workers);
     if (!db)
         return std::unexpected(db.error());
+    auto code_key = crypto::load_or_create_key(options.db_path.string() + ".key");
+    if (!code_key)
+        return std::unexpected(code_key.error());
     std::unique_ptr<Service> service(new Service());
     service->m_options = options;
     service->m_db = std::move(*db);
+    service->m_sign_in_throttle = std::make_unique<auth::SignInThrottle>(options.sign_in_limits);
+    service->m_hash_slots = std::make_unique<crypto::HashSlots>(options.password_hash_slots);
+    if (options.smtp)
+        service->m_mailer = std::make_unique<mail::SmtpMailer>(*options.smtp);
     service->m_context = std::make_unique<Context>(Context{
         .db = *service->m_db,
         .now = std::move(clock),
@@ -28,6 +36,10 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
         .dev_email_code = options.dev_email_code,
         .access_token_ttl_ms = options.access_token_ttl_sec * 1000,
         .desktop_dir = options.desktop_dir,
+        .code_key = std::move(*code_key),
+        .sign_in_throttle = *service->m_sign_in_throttle,
+        .hash_slots = *service->m_hash_slots,
+        .mailer = service->m_mailer.get(),
     });
     register_routes(service->m_router, *service->m_context);
     // GET answers only read, so they run on the reading connections and never wait behind a write.
@@ -38,7 +50,8 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
         }
         return router->dispatch(request);
     };
-    service->m_server = std::make_unique<http::Server>(std::move(dispatch), options.http_limits, workers);
+    service->m_server = std::make_unique<http::Server>(std::move(dispatch), options.http_limits, workers,
+                                                       options.allowed_hosts);
     return service;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/options.hpp"
+#include "auth/sign_in_throttle.hpp"
 #include "core/context.hpp"
+#include "crypto/hash_slots.hpp"
 #include "db/database.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
@@ -33,6 +35,9 @@ class Service {
 
     Options m_options;
     std::unique_ptr<db::Database> m_db;
+    std::unique_ptr<auth::SignInThrottle> m_sign_in_throttle;
+    std::unique_ptr<crypto::HashSlots> m_hash_slots;
+    std::unique_ptr<mail::SmtpMailer> m_mailer;
     std::unique_ptr<Context> m_context;
     http::Router m_router;
     std::unique_ptr<http::Server> m_server;

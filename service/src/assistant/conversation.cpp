@@ -5,6 +5,8 @@
 #include "assistant/when.hpp"
 #include "categories/store.hpp"
 #include "dates/civil.hpp"
+#include "dates/iso8601.hpp"
+#include "http/json_body.hpp"
 #include "tasks/store.hpp"
 
 #include <algorithm>
@@ -23,6 +25,8 @@ constexpr std::size_t k_max_listed = 20;
 // The words that mark a reply as a question about which task was meant; the next message may answer it.
 constexpr std::string_view k_pick_marker = "请回复序号";
 constexpr std::string_view k_title_question = "要创建的任务叫什么";
+constexpr std::string_view k_out_of_range =
+    "这个时间超出了可以设置的范围（最晚到 9999 年底），任务没有改动。";
 
 constexpr std::string_view k_examples =
     "你可以这样说：\n"
@@ -53,8 +57,10 @@ std::u32string comparable(std::u32string_view text) {
 
 class Session {
   public:
+    // `now` is the user's present, which says what "today" is; what gets stored is stamped with the service's
+    // own clock.
     Session(Context& context, std::int64_t user_id, const TimeZone& zone, std::int64_t now)
-        : m_context(context), m_user(user_id), m_zone(zone), m_now(now) {
+        : m_context(context), m_user(user_id), m_zone(zone), m_now(now), m_clock_now(context.now()) {
         std::int64_t local = zone.local_from_utc(now);
         std::int64_t day = dates::floor_div(local, dates::k_day_ms);
         m_local_now = LocalNow{day, static_cast<int>((local - day * dates::k_day_ms) / 60'000)};
@@ -182,16 +188,21 @@ class Session {
             return say(std::string(k_title_question) + "？例如「明天下午 3 点开会」，或者直接回复任务名称。");
         }
         tasks::NewTask input;
-        input.title = to_utf8(title);
+        input.title = http::clean_text(to_utf8(title));
+        if (http::count_code_points(input.title) > tasks::k_max_title_chars)
+            return say("任务名称太长了，请控制在 " + std::to_string(tasks::k_max_title_chars) +
+                       " 个字以内。");
         input.quadrant = quadrant;
         const When* when = reading.when ? &*reading.when : nullptr;
         if (when) {
             input.due_at = m_zone.utc_from_local(when->local_ms);
+            if (!dates::is_writable_instant(*input.due_at))
+                return say(std::string(k_out_of_range));
             if (when->repeat.kind != RepeatKind::none)
                 input.rule = rule_for(*when, *input.due_at);
         }
         return m_context.db.transaction([&](db::Connection& conn) -> Result {
-            Task task = TRY(tasks::create_task(conn, m_user, input, m_now));
+            Task task = TRY(tasks::create_task(conn, m_user, input, m_clock_now));
             std::string reply;
             if (task.rule) {
                 reply = "已创建重复任务" + in_brackets(task.title) + "，重复：" +
@@ -447,7 +458,7 @@ class Session {
     }
 
     Result complete(db::Connection& conn, const Task& task) {
-        auto done = TRY(tasks::complete_task(conn, m_user, task.id, m_now));
+        auto done = TRY(tasks::complete_task(conn, m_user, task.id, m_clock_now));
         if (!done)
             return say("没有找到这项任务，它可能已被删除。");
         std::string reply = "已完成" + in_brackets(task.title) + "。";
@@ -458,9 +469,9 @@ class Session {
 
     Result remove(db::Connection& conn, const Task& task, bool whole_series) {
         bool series = whole_series && task.series_id.has_value();
-        auto removed = TRY(
-            tasks::delete_task(conn, m_user, task.id,
-                               series ? tasks::DeleteScope::series : tasks::DeleteScope::occurrence, m_now));
+        auto removed = TRY(tasks::delete_task(
+            conn, m_user, task.id, series ? tasks::DeleteScope::series : tasks::DeleteScope::occurrence,
+            m_clock_now));
         if (!removed)
             return say("没有找到这项任务，它可能已被删除。");
         if (series)
@@ -499,9 +510,11 @@ class Session {
             }
             due = m_zone.utc_from_local(local);
         }
+        if (!dates::is_writable_instant(*due))
+            return say(std::string(k_out_of_range));
         tasks::TaskPatch patch;
         patch.due_at = std::optional<std::int64_t>(*due);
-        auto updated = TRY(tasks::update_task(conn, m_user, task.id, patch, m_now));
+        auto updated = TRY(tasks::update_task(conn, m_user, task.id, patch, m_clock_now));
         if (!updated)
             return say("没有找到这项任务，它可能已被删除。");
         return say("已把" + in_brackets(task.title) + "的截止时间改为 " + due_label(*due) + "。", true);
@@ -546,6 +559,7 @@ class Session {
     std::int64_t m_user;
     const TimeZone& m_zone;
     std::int64_t m_now;
+    std::int64_t m_clock_now;
     LocalNow m_local_now{};
 };
 

@@ -44,6 +44,8 @@ std::expected<std::vector<ChatMessage>, ApiError> read_messages(const nlohmann::
         if ((message.role != "user" && message.role != "assistant") ||
             http::count_code_points(message.content) > k_max_message_chars)
             return std::unexpected(ApiError(400, "messages 格式不正确"));
+        if (http::has_control_characters(message.content))
+            return std::unexpected(ApiError(400, "消息不能包含控制字符"));
         messages.push_back(std::move(message));
     }
     if (messages.back().role != "user")

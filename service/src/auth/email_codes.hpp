@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Six-digit e-mail codes. There is no mail server here: a code goes to the log, and equals --dev-email-code
-// when that is set.
+// Six-digit e-mail codes, stored as hashes keyed with the key beside the database. A code goes out by SMTP
+// when a mail server is configured and to the log otherwise; it equals --dev-email-code when that is set.
 namespace service::auth {
 
 inline constexpr std::int64_t k_code_ttl_ms = 10 * 60 * 1000;
@@ -20,7 +20,8 @@ enum class CodePurpose { register_account, login, reset_password, delete_account
 
 std::string_view purpose_name(CodePurpose purpose);
 
-// Creates and "sends" a code, refusing (429) when the address asked too recently or too often.
+// Creates and sends a code, refusing (429) when the address asked too recently or too often, and answering
+// 503 when the mail server did not take it (the code is then withdrawn).
 std::expected<void, http::ApiError> send_code(Context& context, const std::string& email,
                                               CodePurpose purpose);
 

@@ -1,8 +1,10 @@
 #include "auth/routes.hpp"
 
 #include "auth/email_codes.hpp"
+#include "auth/sign_in_throttle.hpp"
 #include "auth/store.hpp"
 #include "auth/users.hpp"
+#include "crypto/hash_slots.hpp"
 #include "crypto/secrets.hpp"
 #include "http/json_body.hpp"
 #include "logging/log.hpp"
@@ -21,8 +23,11 @@ using http::Request;
 
 constexpr http::TextRule k_email_rule{.label = "邮箱", .max_chars = 254, .blank = http::Blank::refused};
 // Passwords are taken exactly as typed: eight spaces are a valid password.
-constexpr http::TextRule k_password_rule{.label = "密码", .max_chars = 1024};
-constexpr http::TextRule k_new_password_rule{.label = "新密码", .max_chars = 1024};
+constexpr http::TextRule k_password_rule{.label = "密码", .max_chars = 1024, .form = http::Form::verbatim};
+constexpr http::TextRule k_new_password_rule{
+    .label = "新密码", .max_chars = 1024, .form = http::Form::verbatim};
+constexpr http::TextRule k_current_password_rule{
+    .label = "当前密码", .max_chars = 1024, .form = http::Form::verbatim};
 constexpr http::TextRule k_code_rule{.label = "验证码", .max_chars = 16, .blank = http::Blank::refused};
 constexpr http::TextRule k_token_rule{
     .label = "refreshToken", .max_chars = 512, .blank = http::Blank::refused};
@@ -80,6 +85,35 @@ std::expected<User, ApiError> signed_in_user(Context& context, std::int64_t user
     return *user;
 }
 
+std::expected<std::string, ApiError> hashed_password(Context& context, const std::string& password) {
+    return context.hash_slots.run([&] { return crypto::hash_password(password); });
+}
+
+bool password_matches(Context& context, const std::string& stored_hash, const std::string& password) {
+    return context.hash_slots.run([&] { return crypto::verify_password(stored_hash, password); });
+}
+
+// 429 with the wait, both in the text and as Retry-After.
+http::Reply refused_reply(const SignInRefusal& refusal) {
+    http::Reply reply = http::error_reply(429, refusal_text(refusal));
+    reply.headers.emplace_back("Retry-After", std::to_string((refusal.retry_after_ms + 999) / 1000));
+    return reply;
+}
+
+// Checks a password against the account's hash under the sign-in back-off. Answers whether it matched, or
+// the refusal when the account (or the service as a whole) has seen too many wrong passwords.
+std::expected<bool, SignInRefusal> checked_sign_in(Context& context, const std::string& account,
+                                                   const std::optional<std::string>& stored_hash,
+                                                   const std::string& password) {
+    auto attempt = context.sign_in_throttle.begin(account, context.now());
+    if (!attempt)
+        return std::unexpected(attempt.error());
+    if (!stored_hash || !password_matches(context, *stored_hash, password))
+        return false;
+    context.sign_in_throttle.succeeded(*attempt);
+    return true;
+}
+
 Outcome send_code_call(Context& context, const Request& request) {
     auto body = TRY(http::parse_json_object(request));
     http::FieldReader fields(body);
@@ -133,7 +167,7 @@ Outcome register_call(Context& context, const Request& request) {
     }
     TRY(consume_code(context, email, CodePurpose::register_account, code));
     // Hashing is slow on purpose; it runs without holding the database.
-    auto hash = TRY(crypto::hash_password(password_field.value));
+    auto hash = TRY(hashed_password(context, password_field.value));
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
         if (TRY(find_user_by_email(conn, email)))
@@ -158,7 +192,11 @@ Outcome login_call(Context& context, const Request& request) {
         auto conn = context.db.lock();
         user = TRY(find_user_by_email(conn, email));
     }
-    if (!user || !user->password_hash || !crypto::verify_password(*user->password_hash, password_field.value))
+    auto matched =
+        checked_sign_in(context, email, user ? user->password_hash : std::nullopt, password_field.value);
+    if (!matched)
+        return refused_reply(matched.error());
+    if (!*matched)
         return std::unexpected(ApiError(401, "邮箱或密码错误"));
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
@@ -173,15 +211,22 @@ Outcome refresh_call(Context& context, const Request& request) {
     auto token_field = fields.required_text("refreshToken", k_token_rule);
     TRY(fields.result());
     std::int64_t now = context.now();
-    return context.db.transaction([&](db::Connection& conn) -> Outcome {
-        auto rotated = TRY(rotate_refresh_token(conn, token_field.value, now, context.access_token_ttl_ms));
-        if (!rotated)
-            return std::unexpected(ApiError(401, "登录已过期，请重新登录"));
-        auto user = TRY(find_user_by_id(conn, rotated->user_id));
-        if (!user)
-            return std::unexpected(ApiError(401, "登录已过期，请重新登录"));
-        return tokens_reply(rotated->tokens, *user, context);
-    });
+    // A refusal is answered after the transaction commits, so a replay's revocation is kept.
+    auto rotation =
+        TRY(context.db.transaction([&](db::Connection& conn) -> std::expected<Rotation, ApiError> {
+            return TRY(rotate_refresh_token(conn, token_field.value, now, context.access_token_ttl_ms));
+        }));
+    if (auto* replayed = std::get_if<Replayed>(&rotation))
+        logging::warn("a rotated refresh token came back: session " + std::to_string(replayed->session_id) +
+                      " of account " + std::to_string(replayed->user_id) + " revoked");
+    auto* rotated = std::get_if<Rotated>(&rotation);
+    if (!rotated)
+        return std::unexpected(ApiError(401, "登录已过期，请重新登录"));
+    auto conn = context.db.lock();
+    auto user = TRY(find_user_by_id(conn, rotated->user_id));
+    if (!user)
+        return std::unexpected(ApiError(401, "登录已过期，请重新登录"));
+    return tokens_reply(rotated->tokens, *user, context);
 }
 
 Outcome logout_call(Context& context, const Request& request) {
@@ -204,12 +249,21 @@ Outcome me_call(Context& context, const Request& request) {
     return http::json_reply(200, user_json(user, context));
 }
 
+enum class OtherSessions { kept, ended };
+
+// Stores the new password's hash. Where the password replaces a known one, every session of the account but
+// `keep_session_id` (0: none) ends, so whoever signed in with the old password is out.
 std::expected<void, ApiError> store_password(Context& context, std::int64_t user_id,
-                                             const std::string& password) {
-    auto hash = TRY(crypto::hash_password(password));
-    auto conn = context.db.lock();
-    TRY(set_password_hash(conn, user_id, hash, context.now()));
-    return {};
+                                             const std::string& password, OtherSessions others,
+                                             std::int64_t keep_session_id = 0) {
+    auto hash = TRY(hashed_password(context, password));
+    std::int64_t now = context.now();
+    return context.db.transaction([&](db::Connection& conn) -> std::expected<void, ApiError> {
+        TRY(set_password_hash(conn, user_id, hash, now));
+        if (others == OtherSessions::ended)
+            TRY(revoke_other_sessions(conn, user_id, keep_session_id, now));
+        return {};
+    });
 }
 
 Outcome reset_password_call(Context& context, const Request& request) {
@@ -230,24 +284,29 @@ Outcome reset_password_call(Context& context, const Request& request) {
     if (!user) // no code was ever sent to an address without an account
         return std::unexpected(ApiError(400, "验证码无效或已过期，请重新获取"));
     TRY(consume_code(context, email, CodePurpose::reset_password, code));
-    TRY(store_password(context, user->id, password_field.value));
+    // Whoever forgot the password may not be the only one who knew it: every session ends.
+    TRY(store_password(context, user->id, password_field.value, OtherSessions::ended));
     return ok_reply();
 }
 
 Outcome change_password_call(Context& context, const Request& request) {
     auto body = TRY(http::parse_json_object(request));
     http::FieldReader fields(body);
-    auto current_field = fields.required_text("currentPassword", {.label = "当前密码", .max_chars = 1024});
+    auto current_field = fields.required_text("currentPassword", k_current_password_rule);
     auto password_field = fields.required_text("newPassword", k_new_password_rule);
     TRY(fields.result());
     TRY(checked_password(password_field.value));
     auto user = TRY(signed_in_user(context, request.user_id));
     if (!user.password_hash)
         return std::unexpected(ApiError(409, "账号尚未设置密码"));
+    // Guessing the current password with a stolen token is held to the same back-off as signing in.
+    auto matched = checked_sign_in(context, user.email, user.password_hash, current_field.value);
+    if (!matched)
+        return refused_reply(matched.error());
     // 400, not 401: a 401 would make the client renew its tokens and sign the user out.
-    if (!crypto::verify_password(*user.password_hash, current_field.value))
+    if (!*matched)
         return std::unexpected(ApiError(400, "当前密码错误"));
-    TRY(store_password(context, user.id, password_field.value));
+    TRY(store_password(context, user.id, password_field.value, OtherSessions::ended, request.session_id));
     return ok_reply();
 }
 
@@ -260,7 +319,7 @@ Outcome initial_password_call(Context& context, const Request& request) {
     auto user = TRY(signed_in_user(context, request.user_id));
     if (user.password_hash)
         return std::unexpected(ApiError(409, "已设置过密码，请使用修改密码"));
-    TRY(store_password(context, user.id, password_field.value));
+    TRY(store_password(context, user.id, password_field.value, OtherSessions::kept));
     return ok_reply();
 }
 
@@ -289,10 +348,14 @@ Outcome delete_account_call(Context& context, const Request& request) {
 } // namespace
 
 void add_auth_routes(http::Router& router, Context& context) {
-    router.set_token_resolver([&context](std::string_view token) {
-        auto conn = context.db.lock();
-        return resolve_access_token(conn, token, context.now());
-    });
+    router.set_token_resolver(
+        [&context](std::string_view token) -> std::expected<std::optional<http::Caller>, std::string> {
+            auto conn = context.db.lock();
+            auto bearer = TRY(resolve_access_token(conn, token, context.now()));
+            if (!bearer)
+                return std::nullopt;
+            return http::Caller{bearer->user_id, bearer->session_id};
+        });
     using http::Access;
     using http::Method;
     auto bind = [&context](Outcome (*call)(Context&, const Request&)) {

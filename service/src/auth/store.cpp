@@ -20,10 +20,22 @@ std::expected<TokenPair, std::string> add_tokens(db::Connection& conn, std::int6
                      {crypto::hash_secret(pair.access_token), session_id, now + access_ttl_ms}));
     TRY(conn.execute("INSERT INTO refresh_tokens(token_hash, session_id, expires_at) VALUES (?, ?, ?)",
                      {crypto::hash_secret(pair.refresh_token), session_id, now + k_refresh_ttl_ms}));
-    // Expired access tokens of this session are of no further use.
+    // Expired tokens of this session are of no further use; a used refresh token is kept until it expires,
+    // so that a replay of it is recognised.
     TRY(conn.execute("DELETE FROM access_tokens WHERE session_id = ? AND expires_at <= ?",
                      {session_id, now}));
+    TRY(conn.execute("DELETE FROM refresh_tokens WHERE session_id = ? AND expires_at <= ?",
+                     {session_id, now}));
     return pair;
+}
+
+// Marks the session revoked and drops its tokens, so none of them works any more.
+std::expected<void, std::string> end_session(db::Connection& conn, std::int64_t session_id,
+                                             std::int64_t now) {
+    TRY(conn.execute("UPDATE sessions SET revoked_at = ? WHERE id = ?", {now, session_id}));
+    TRY(conn.execute("DELETE FROM refresh_tokens WHERE session_id = ?", {session_id}));
+    TRY(conn.execute("DELETE FROM access_tokens WHERE session_id = ?", {session_id}));
+    return {};
 }
 
 } // namespace
@@ -81,10 +93,10 @@ std::expected<CodeHistory, std::string> code_history(db::Connection& conn, const
     return CodeHistory{row->optional_integer("latest_at"), row->integer("count")};
 }
 
-std::expected<void, std::string> replace_code(db::Connection& conn, const std::string& email,
-                                              const std::string& purpose, const std::string& code_hash,
-                                              std::int64_t now, std::int64_t expires_at,
-                                              std::int64_t forget_before) {
+std::expected<std::int64_t, std::string> replace_code(db::Connection& conn, const std::string& email,
+                                                      const std::string& purpose,
+                                                      const std::string& code_hash, std::int64_t now,
+                                                      std::int64_t expires_at, std::int64_t forget_before) {
     TRY(conn.execute("DELETE FROM email_codes WHERE email = ? AND purpose = ? AND created_at <= ?",
                      {email, purpose, forget_before}));
     TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL",
@@ -92,7 +104,7 @@ std::expected<void, std::string> replace_code(db::Connection& conn, const std::s
     TRY(conn.execute("INSERT INTO email_codes(email, purpose, code_hash, created_at, expires_at) "
                      "VALUES (?, ?, ?, ?, ?)",
                      {email, purpose, code_hash, now, expires_at}));
-    return {};
+    return conn.last_insert_rowid();
 }
 
 std::expected<std::optional<OpenCode>, std::string> newest_open_code(db::Connection& conn,
@@ -118,43 +130,54 @@ std::expected<void, std::string> use_code(db::Connection& conn, std::int64_t cod
     return {};
 }
 
+std::expected<void, std::string> withdraw_code(db::Connection& conn, std::int64_t code_id) {
+    TRY(conn.execute("DELETE FROM email_codes WHERE id = ?", {code_id}));
+    return {};
+}
+
 std::expected<TokenPair, std::string> open_session(db::Connection& conn, std::int64_t user_id,
                                                    std::int64_t now, std::int64_t access_ttl_ms) {
-    // Signed-out and lapsed sessions of the user are dropped as a new one opens, so they do not pile up.
-    TRY(conn.execute(
-        "DELETE FROM sessions WHERE user_id = ?1 AND (revoked_at IS NOT NULL OR NOT EXISTS "
-        "(SELECT 1 FROM refresh_tokens r WHERE r.session_id = sessions.id AND r.expires_at > ?2))",
-        {user_id, now}));
+    // Signed-out, lapsed and ended sessions of the user are dropped as a new one opens, so they do not pile
+    // up.
+    TRY(conn.execute("DELETE FROM sessions WHERE user_id = ?1 AND (revoked_at IS NOT NULL OR created_at <= "
+                     "?3 OR NOT EXISTS "
+                     "(SELECT 1 FROM refresh_tokens r WHERE r.session_id = sessions.id AND r.used_at IS NULL "
+                     "AND r.expires_at > ?2))",
+                     {user_id, now, now - k_session_lifetime_ms}));
     TRY(conn.execute("INSERT INTO sessions(user_id, created_at) VALUES (?, ?)", {user_id, now}));
     return add_tokens(conn, conn.last_insert_rowid(), now, access_ttl_ms);
 }
 
-std::expected<std::optional<Rotated>, std::string> rotate_refresh_token(db::Connection& conn,
-                                                                        std::string_view refresh_token,
-                                                                        std::int64_t now,
-                                                                        std::int64_t access_ttl_ms) {
+std::expected<Rotation, std::string> rotate_refresh_token(db::Connection& conn,
+                                                          std::string_view refresh_token, std::int64_t now,
+                                                          std::int64_t access_ttl_ms) {
     std::string hash = crypto::hash_secret(refresh_token);
-    auto row = TRY(
-        conn.query_one("SELECT s.id, s.user_id FROM refresh_tokens r JOIN sessions s ON s.id = r.session_id "
-                       "WHERE r.token_hash = ? AND r.expires_at > ? AND s.revoked_at IS NULL",
-                       {hash, now}));
+    auto row = TRY(conn.query_one(
+        "SELECT s.id, s.user_id, r.used_at FROM refresh_tokens r JOIN sessions s ON s.id = r.session_id "
+        "WHERE r.token_hash = ? AND r.expires_at > ? AND s.revoked_at IS NULL AND s.created_at > ?",
+        {hash, now, now - k_session_lifetime_ms}));
     if (!row)
-        return std::optional<Rotated>{};
+        return Rotation{};
     std::int64_t session_id = row->integer("id");
-    TRY(conn.execute("DELETE FROM refresh_tokens WHERE token_hash = ?", {hash}));
+    std::int64_t user_id = row->integer("user_id");
+    if (!row->is_null("used_at")) {
+        TRY(end_session(conn, session_id, now));
+        return Rotation{Replayed{user_id, session_id}};
+    }
+    TRY(conn.execute("UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ?", {now, hash}));
     auto tokens = TRY(add_tokens(conn, session_id, now, access_ttl_ms));
-    return std::optional<Rotated>(Rotated{row->integer("user_id"), std::move(tokens)});
+    return Rotation{Rotated{user_id, std::move(tokens)}};
 }
 
-std::expected<std::optional<std::int64_t>, std::string>
+std::expected<std::optional<Bearer>, std::string>
 resolve_access_token(db::Connection& conn, std::string_view access_token, std::int64_t now) {
-    auto row =
-        TRY(conn.query_one("SELECT s.user_id FROM access_tokens a JOIN sessions s ON s.id = a.session_id "
-                           "WHERE a.token_hash = ? AND a.expires_at > ? AND s.revoked_at IS NULL",
-                           {crypto::hash_secret(access_token), now}));
+    auto row = TRY(conn.query_one(
+        "SELECT s.id, s.user_id FROM access_tokens a JOIN sessions s ON s.id = a.session_id "
+        "WHERE a.token_hash = ? AND a.expires_at > ? AND s.revoked_at IS NULL AND s.created_at > ?",
+        {crypto::hash_secret(access_token), now, now - k_session_lifetime_ms}));
     if (!row)
-        return std::optional<std::int64_t>{};
-    return std::optional<std::int64_t>(row->integer("user_id"));
+        return std::optional<Bearer>{};
+    return std::optional<Bearer>(Bearer{row->integer("user_id"), row->integer("id")});
 }
 
 std::expected<void, std::string> revoke_session(db::Connection& conn, std::string_view refresh_token,
@@ -163,10 +186,15 @@ std::expected<void, std::string> revoke_session(db::Connection& conn, std::strin
                                   {crypto::hash_secret(refresh_token)}));
     if (!row)
         return {};
-    std::int64_t session_id = row->integer("session_id");
-    TRY(conn.execute("UPDATE sessions SET revoked_at = ? WHERE id = ?", {now, session_id}));
-    TRY(conn.execute("DELETE FROM refresh_tokens WHERE session_id = ?", {session_id}));
-    TRY(conn.execute("DELETE FROM access_tokens WHERE session_id = ?", {session_id}));
+    return end_session(conn, row->integer("session_id"), now);
+}
+
+std::expected<void, std::string> revoke_other_sessions(db::Connection& conn, std::int64_t user_id,
+                                                       std::int64_t keep_session_id, std::int64_t now) {
+    auto rows = TRY(conn.query("SELECT id FROM sessions WHERE user_id = ? AND id != ? AND revoked_at IS NULL",
+                               {user_id, keep_session_id}));
+    for (const auto& row : rows)
+        TRY(end_session(conn, row.integer("id"), now));
     return {};
 }
 

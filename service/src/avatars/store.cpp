@@ -17,9 +17,9 @@ Picture picture_from_row(const db::Row& row) {
 std::expected<void, std::string> open_ticket(db::Connection& conn, std::int64_t user_id,
                                              const std::string& ticket_hash, std::int64_t expires_at,
                                              std::int64_t now) {
-    TRY(conn.execute(
-        "DELETE FROM avatar_uploads WHERE user_id = ? AND (uploaded_at IS NULL OR expires_at <= ?)",
-        {user_id, now}));
+    // One pending upload per user: a new ticket replaces the earlier one with whatever was sent to it, so
+    // asking again and again cannot pile up pictures. Lapsed tickets of every user go too.
+    TRY(conn.execute("DELETE FROM avatar_uploads WHERE user_id = ? OR expires_at <= ?", {user_id, now}));
     TRY(conn.execute("INSERT INTO avatar_uploads(ticket_hash, user_id, expires_at) VALUES (?, ?, ?)",
                      {ticket_hash, user_id, expires_at}));
     return {};

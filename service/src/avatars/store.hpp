@@ -20,7 +20,7 @@ struct Ticket {
     bool used = false; // a picture was uploaded to it
 };
 
-// Adds a ticket for the user, dropping the user's unused and lapsed ones.
+// Adds a ticket for the user in place of the user's earlier one (and its picture), and drops lapsed tickets.
 std::expected<void, std::string> open_ticket(db::Connection& conn, std::int64_t user_id,
                                              const std::string& ticket_hash, std::int64_t expires_at,
                                              std::int64_t now);

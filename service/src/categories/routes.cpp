@@ -20,6 +20,8 @@ constexpr http::TextRule k_name_rule{.label = "标签名称", .max_chars = 50, .
 constexpr http::TextRule k_color_rule{.label = "颜色", .max_chars = 7, .nullable = http::Nullable::yes};
 const ApiError k_not_found(404, "标签不存在");
 const ApiError k_duplicate(409, "标签名称已存在");
+// One account cannot fill the disk of a service it shares with others.
+constexpr std::int64_t k_max_categories = 200;
 
 bool is_color(const std::string& text) {
     return text.size() == 7 && text[0] == '#' &&
@@ -85,6 +87,8 @@ Outcome create_call(Context& context, const Request& request) {
     auto fields = TRY(read_fields(body, true));
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
+        if (TRY(count_categories(conn, request.user_id)) >= k_max_categories)
+            return std::unexpected(ApiError(409, "分类数量已达上限（200 个）"));
         if (TRY(name_taken(conn, request.user_id, *fields.name, "")))
             return std::unexpected(k_duplicate);
         auto category = TRY(

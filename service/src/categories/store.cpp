@@ -36,6 +36,11 @@ std::expected<std::optional<Category>, std::string> find_category(db::Connection
     return std::optional(category_from_row(*row));
 }
 
+std::expected<std::int64_t, std::string> count_categories(db::Connection& conn, std::int64_t user_id) {
+    auto row = TRY(conn.query_one("SELECT COUNT(*) AS count FROM categories WHERE user_id = ?", {user_id}));
+    return row->integer("count");
+}
+
 std::expected<bool, std::string> name_taken(db::Connection& conn, std::int64_t user_id,
                                             const std::string& name, const std::string& except_id) {
     auto row = TRY(conn.query_one("SELECT 1 FROM categories WHERE user_id = ? AND name = ? AND id != ?",

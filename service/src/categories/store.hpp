@@ -22,6 +22,7 @@ std::expected<std::vector<Category>, std::string> list_categories(db::Connection
 std::expected<std::optional<Category>, std::string> find_category(db::Connection& conn, std::int64_t user_id,
                                                                   const std::string& id);
 // Whether another of the user's categories (not `except_id`) has this name.
+std::expected<std::int64_t, std::string> count_categories(db::Connection& conn, std::int64_t user_id);
 std::expected<bool, std::string> name_taken(db::Connection& conn, std::int64_t user_id,
                                             const std::string& name, const std::string& except_id);
 // Adds a category after the user's others.

@@ -8,6 +8,16 @@
 #include <optional>
 #include <string>
 
+namespace service::auth {
+class SignInThrottle;
+}
+namespace service::crypto {
+class HashSlots;
+}
+namespace service::mail {
+class SmtpMailer;
+}
+
 namespace service {
 
 // Milliseconds since the Unix epoch. Tests replace the clock to place events on chosen days.
@@ -24,6 +34,13 @@ struct Context {
     std::optional<std::string> dev_email_code;
     std::int64_t access_token_ttl_ms = 3600 * 1000;
     std::optional<std::filesystem::path> desktop_dir;
+    // The key that e-mail codes are hashed with, kept in a file beside the database (not in it), so a copy
+    // of the database alone does not give the codes away.
+    std::string code_key;
+    auth::SignInThrottle& sign_in_throttle;
+    crypto::HashSlots& hash_slots;
+    // Sends e-mail codes when set; without it they go to the log.
+    const mail::SmtpMailer* mailer = nullptr;
 };
 
 } // namespace service

@@ -44,6 +44,19 @@ std::string hash_secret(std::string_view secret) {
     return to_hex(digest.data(), digest.size());
 }
 
+std::string keyed_hash(std::string_view key, std::string_view secret) {
+    std::array<unsigned char, 32> digest;
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(secret.data()),
+                       secret.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    return to_hex(digest.data(), digest.size());
+}
+
+std::string random_key() {
+    std::string key(crypto_generichash_KEYBYTES, '\0');
+    randombytes_buf(key.data(), key.size());
+    return key;
+}
+
 std::expected<std::string, std::string> hash_password(std::string_view password) {
     std::array<char, crypto_pwhash_STRBYTES> text{};
     if (crypto_pwhash_str(text.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,

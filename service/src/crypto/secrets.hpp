@@ -16,6 +16,11 @@ std::string random_token();
 std::string random_code();
 // BLAKE2b-256 of a high-entropy secret, as hex: how tokens are stored and looked up.
 std::string hash_secret(std::string_view secret);
+// BLAKE2b-256 keyed with `key` (crypto_generichash_KEYBYTES bytes), as hex: for low-entropy secrets such as
+// six-digit codes, whose bare hash anyone holding the database could reverse by trying every value.
+std::string keyed_hash(std::string_view key, std::string_view secret);
+// A fresh random key for keyed_hash.
+std::string random_key();
 
 // argon2id with libsodium's interactive limits, in its self-describing text form.
 std::expected<std::string, std::string> hash_password(std::string_view password);

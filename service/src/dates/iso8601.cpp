@@ -104,7 +104,16 @@ std::optional<std::int64_t> parse_instant(std::string_view text) {
 
     std::int64_t days = days_from_civil(*date);
     std::int64_t local_ms = days * k_day_ms + ((*hour * 60 + *minute) * 60 + second) * 1000LL + millis;
-    return local_ms - static_cast<std::int64_t>(offset_minutes) * 60'000;
+    std::int64_t instant = local_ms - static_cast<std::int64_t>(offset_minutes) * 60'000;
+    if (!is_writable_instant(instant))
+        return std::nullopt;
+    return instant;
+}
+
+bool is_writable_instant(std::int64_t instant_ms) {
+    static const std::int64_t first = days_from_civil({1000, 1, 1}) * k_day_ms;
+    static const std::int64_t end = days_from_civil({10000, 1, 1}) * k_day_ms;
+    return instant_ms >= first && instant_ms < end;
 }
 
 } // namespace service::dates

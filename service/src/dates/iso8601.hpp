@@ -7,11 +7,16 @@
 
 namespace service::dates {
 
+// Whether an instant lies in the years 1000 to 9999 (UTC), the only ones format_instant writes in four
+// digits. Instants the service stores or computes from user input stay inside.
+bool is_writable_instant(std::int64_t instant_ms);
+
 // "2024-05-01T08:30:00.000Z": how the service writes every instant.
 std::string format_instant(std::int64_t instant_ms);
 
 // Reads an ISO 8601 date-time with seconds optional, a fraction of any length (kept to milliseconds) and a
-// zone of "Z", "+HH:MM", "+HHMM" or "+HH". Years 1000 to 9999 only: anything else is refused, not guessed.
+// zone of "Z", "+HH:MM", "+HHMM" or "+HH". Years 1000 to 9999 only, in UTC too: anything else is refused, not
+// guessed.
 std::optional<std::int64_t> parse_instant(std::string_view text);
 
 } // namespace service::dates

@@ -7,8 +7,13 @@
 #include <tallyway/expected_try.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace service::db {
@@ -42,6 +47,37 @@ std::expected<std::unique_ptr<Handle>, std::string> open_handle(const std::files
     // Only a checkpoint or a recovery makes a WAL connection wait, and briefly.
     sqlite3_busy_timeout(handle->db, 5000);
     return handle;
+}
+
+// Creates the missing folders on the way to `folder`, each readable by the owner only.
+std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
+    if (folder.empty() || std::filesystem::exists(folder))
+        return {};
+    TRY(create_private_folders(folder.parent_path()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected("creating database folder " + folder.string() +
+                               " failed: " + std::strerror(errno));
+    return {};
+}
+
+// The database holds password hashes and sessions: it and the write-ahead files SQLite keeps beside it are
+// the owner's only. SQLite gives those files the mode of the database file, so a file made 0600 before
+// SQLite opens it keeps them private too; files left by an older build are tightened.
+std::expected<void, std::string> make_files_private(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected("opening database " + path.string() + " failed: " + std::strerror(errno));
+    int changed = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (changed != 0)
+        return std::unexpected("making database " + path.string() +
+                               " private failed: " + std::strerror(errno));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::string companion = path.string() + suffix;
+        if (::chmod(companion.c_str(), 0600) != 0 && errno != ENOENT)
+            return std::unexpected("making " + companion + " private failed: " + std::strerror(errno));
+    }
+    return {};
 }
 
 } // namespace
@@ -245,13 +281,8 @@ Database::Database() = default;
 
 std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::filesystem::path& path,
                                                                      std::size_t readers) {
-    if (path.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec)
-            return std::unexpected("creating database folder " + path.parent_path().string() +
-                                   " failed: " + ec.message());
-    }
+    TRY(create_private_folders(path.parent_path()));
+    TRY(make_files_private(path));
     std::unique_ptr<Database> database(new Database());
     database->m_writer = TRY(open_handle(path));
     {

@@ -8,7 +8,7 @@ namespace {
 
 // Steps are only ever appended: a database that ran step N never runs it again. Every table that holds a
 // user's rows references users(id) ON DELETE CASCADE, so deleting an account removes all of its data.
-constexpr std::array<std::string_view, 3> k_steps = {
+constexpr std::array<std::string_view, 4> k_steps = {
     R"sql(
 CREATE TABLE users (
     id INTEGER PRIMARY KEY,
@@ -183,6 +183,11 @@ CREATE TABLE quote_acks (
     created_at INTEGER NOT NULL,
     PRIMARY KEY (user_id, local_date)
 );
+)sql",
+    // A rotated refresh token is kept, marked used, until it expires: presenting it again reveals a copy in
+    // other hands, and the session is revoked.
+    R"sql(
+ALTER TABLE refresh_tokens ADD COLUMN used_at INTEGER;
 )sql",
 };
 

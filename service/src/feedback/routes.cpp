@@ -1,5 +1,6 @@
 #include "feedback/routes.hpp"
 
+#include "dates/civil.hpp"
 #include "dates/iso8601.hpp"
 #include "feedback/store.hpp"
 #include "http/json_body.hpp"
@@ -30,11 +31,16 @@ Outcome submit_call(Context& context, const Request& request) {
     if (platform.has_value())
         platform_text = platform.value;
     std::int64_t now = context.now();
-    auto conn = context.db.lock();
-    std::int64_t id = TRY(
-        insert_feedback(conn, request.user_id, http::trim(content.value), contact_text, platform_text, now));
-    logging::info("feedback " + std::to_string(id) + " from account " + std::to_string(request.user_id));
-    return http::json_reply(201, nlohmann::json{{"id", id}, {"createdAt", dates::format_instant(now)}});
+    // Feedback is read by people; a cap a day keeps one account from burying everyone else's.
+    constexpr std::int64_t k_max_per_day = 20;
+    return context.db.transaction([&](db::Connection& conn) -> Outcome {
+        if (TRY(count_feedback_since(conn, request.user_id, now - dates::k_day_ms)) >= k_max_per_day)
+            return std::unexpected(http::ApiError(429, "24 小时内最多提交 20 条反馈，请稍后再试"));
+        std::int64_t id = TRY(insert_feedback(conn, request.user_id, http::trim(content.value), contact_text,
+                                              platform_text, now));
+        logging::info("feedback " + std::to_string(id) + " from account " + std::to_string(request.user_id));
+        return http::json_reply(201, nlohmann::json{{"id", id}, {"createdAt", dates::format_instant(now)}});
+    });
 }
 
 } // namespace

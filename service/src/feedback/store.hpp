@@ -9,6 +9,9 @@
 
 namespace service::feedback {
 
+// Messages the user sent from `since` on.
+std::expected<std::int64_t, std::string> count_feedback_since(db::Connection& conn, std::int64_t user_id,
+                                                              std::int64_t since);
 // Stores a message from the user and answers its number.
 std::expected<std::int64_t, std::string> insert_feedback(db::Connection& conn, std::int64_t user_id,
                                                          const std::string& content,

@@ -1,6 +1,68 @@
 #include "http/json_body.hpp"
 
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
 namespace service::http {
+namespace {
+
+bool is_json_content_type(const Request& request) {
+    auto header = request.header("content-type");
+    if (!header)
+        return false;
+    std::string type = header->substr(0, header->find(';'));
+    type = trim(type);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type == "application/json" || (type.starts_with("application/") && type.ends_with("+json"));
+}
+
+// Decodes the code point at `at`, moving `at` past it; invalid UTF-8 decodes as -1 over one byte.
+utf8proc_int32_t next_code_point(std::string_view text, std::size_t& at) {
+    utf8proc_int32_t point = -1;
+    auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                   static_cast<utf8proc_ssize_t>(text.size() - at), &point);
+    at += length > 0 ? static_cast<std::size_t>(length) : 1;
+    return length > 0 ? point : -1;
+}
+
+// The Unicode White_Space property.
+bool is_space(utf8proc_int32_t point) {
+    if ((point >= 0x09 && point <= 0x0D) || point == 0x85)
+        return true;
+    if (point < 0)
+        return false;
+    auto category = utf8proc_category(point);
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+           category == UTF8PROC_CATEGORY_ZP;
+}
+
+} // namespace
+
+bool nests_deeper_than(std::string_view json, std::size_t max_depth) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        char c = json[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
 
 std::expected<nlohmann::json, ApiError> parse_json_object(const Request& request, EmptyBody empty) {
     if (request.body.size() > k_max_json_body)
@@ -11,6 +73,10 @@ std::expected<nlohmann::json, ApiError> parse_json_object(const Request& request
             return nlohmann::json::object();
         return std::unexpected(ApiError(400, "请求体不能为空"));
     }
+    if (!is_json_content_type(request))
+        return std::unexpected(ApiError(415, "请求体必须是 JSON（Content-Type: application/json）"));
+    if (nests_deeper_than(request.body, k_max_json_depth))
+        return std::unexpected(ApiError(400, "请求体嵌套过深"));
     // Parsing without exceptions; invalid UTF-8 is a parse error too.
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
     if (body.is_discarded())
@@ -29,13 +95,43 @@ std::size_t count_code_points(std::string_view utf8) {
     return count;
 }
 
-std::string trim(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
+std::string trim(std::string_view utf8) {
+    std::size_t first = utf8.size();
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t start = at;
+        if (!is_space(next_code_point(utf8, at))) {
+            first = std::min(first, start);
+            end = at;
+        }
+    }
+    if (first >= end)
         return {};
-    auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(utf8.substr(first, end - first));
+}
+
+std::string to_nfc(std::string_view utf8) {
+    utf8proc_uint8_t* mapped = nullptr;
+    auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                               static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
+                               static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
+    if (length < 0)
+        return std::string(utf8);
+    return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+}
+
+bool has_control_characters(std::string_view utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        auto point = next_code_point(utf8, at);
+        if (point != '\t' && point != '\n' && point >= 0 && utf8proc_category(point) == UTF8PROC_CATEGORY_CC)
+            return true;
+    }
+    return false;
+}
+
+std::string clean_text(std::string_view utf8) {
+    return to_nfc(trim(utf8));
 }
 
 const nlohmann::json* FieldReader::find(std::string_view key) const {
@@ -76,7 +172,12 @@ Field<std::string> FieldReader::text(std::string_view key, const TextRule& rule)
         fail(label + "格式不正确");
         return field;
     }
-    const auto& text = value->get_ref<const std::string&>();
+    const auto& sent = value->get_ref<const std::string&>();
+    if (has_control_characters(sent)) {
+        fail(label + "不能包含控制字符");
+        return field;
+    }
+    std::string text = rule.form == Form::cleaned ? clean_text(sent) : sent;
     if (rule.blank == Blank::refused && trim(text).empty()) {
         fail(label + "不能为空");
         return field;
@@ -86,7 +187,7 @@ Field<std::string> FieldReader::text(std::string_view key, const TextRule& rule)
         return field;
     }
     field.presence = Presence::value;
-    field.value = text;
+    field.value = std::move(text);
     return field;
 }
 
@@ -125,8 +226,9 @@ Field<std::int64_t> FieldReader::integer(std::string_view key, std::string_view 
         else
             number = value->get<std::int64_t>();
     } else if (value->is_number_float()) {
+        // The range test comes first: converting a double outside int64's range is undefined.
         double real = value->get<double>();
-        if (real == static_cast<double>(static_cast<std::int64_t>(real)) && real > -9e15 && real < 9e15)
+        if (real > -9e15 && real < 9e15 && real == static_cast<double>(static_cast<std::int64_t>(real)))
             number = static_cast<std::int64_t>(real);
     }
     if (!number) {
@@ -154,11 +256,16 @@ Field<std::vector<std::string>> FieldReader::text_list(std::string_view key, std
         return field;
     }
     for (const auto& item : *value) {
-        if (!item.is_string() || count_code_points(item.get_ref<const std::string&>()) > max_chars) {
+        if (!item.is_string()) {
             fail(std::string(label) + "格式不正确");
             return field;
         }
-        field.value.push_back(item.get<std::string>());
+        std::string text = clean_text(item.get_ref<const std::string&>());
+        if (count_code_points(text) > max_chars || has_control_characters(text)) {
+            fail(std::string(label) + "格式不正确");
+            return field;
+        }
+        field.value.push_back(std::move(text));
     }
     field.presence = Presence::value;
     return field;

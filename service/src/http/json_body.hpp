@@ -17,10 +17,14 @@ namespace service::http {
 
 // JSON bodies are small; anything larger is refused before parsing.
 inline constexpr std::size_t k_max_json_body = 256 * 1024;
+// No body of ours nests deeper than a few levels; deeper ones are refused before a value is built, since
+// copying or destroying a deeply nested value recurses once per level.
+inline constexpr std::size_t k_max_json_depth = 16;
 
 enum class EmptyBody { refused, as_empty_object };
 
-// The one JSON-body reader: the body must be a JSON object (an empty body counts as {} when allowed).
+// The one JSON-body reader: the body must be a JSON object (an empty body counts as {} when allowed), sent
+// with a JSON content type, so that a form on any web page cannot post one.
 std::expected<nlohmann::json, ApiError> parse_json_object(const Request& request,
                                                           EmptyBody empty = EmptyBody::refused);
 
@@ -37,16 +41,20 @@ template <class T> struct Field {
 
 enum class Nullable { no, yes };
 enum class Blank { allowed, refused };
+// cleaned: white space trimmed at both ends and the text put in NFC, so that names which look the same
+// compare the same. verbatim: kept exactly as sent (passwords).
+enum class Form { cleaned, verbatim };
 
 struct TextRule {
     std::string_view label; // the field's Chinese name, used in error texts
-    std::size_t max_chars;  // counted in Unicode code points
+    std::size_t max_chars;  // counted in Unicode code points, after cleaning
     Nullable nullable = Nullable::no;
     Blank blank = Blank::allowed;
+    Form form = Form::cleaned;
 };
 
 // Reads typed fields from a body object, remembering the first problem as a 400 answer with a Chinese text.
-// Unknown fields are ignored.
+// Unknown fields are ignored. Text never holds control characters other than tab and newline.
 class FieldReader {
   public:
     explicit FieldReader(const nlohmann::json& object) : m_object(object) {}
@@ -77,7 +85,18 @@ class FieldReader {
     std::optional<std::string> m_error;
 };
 
+// Whether the JSON text nests arrays and objects deeper than `max_depth` (1 for a flat object). Reads the
+// text, not a parsed value; text inside strings does not count.
+bool nests_deeper_than(std::string_view json, std::size_t max_depth);
+
 std::size_t count_code_points(std::string_view utf8);
-std::string trim(std::string_view text);
+// Trims Unicode white space (U+3000 and the other spaces, line and paragraph separators) at both ends.
+std::string trim(std::string_view utf8);
+// The text in Unicode normalization form C; invalid UTF-8 comes back unchanged.
+std::string to_nfc(std::string_view utf8);
+// Whether the text holds a control character other than tab and newline (C0, DEL, C1).
+bool has_control_characters(std::string_view utf8);
+// Trimmed and in NFC: the form names are stored and compared in.
+std::string clean_text(std::string_view utf8);
 
 } // namespace service::http

@@ -20,7 +20,8 @@ struct Request {
     std::map<std::string, std::string> query;   // first value of each query parameter
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
-    std::int64_t user_id = 0; // the signed-in caller, set by the bearer guard on guarded routes
+    std::int64_t user_id = 0;    // the signed-in caller, set by the bearer guard on guarded routes
+    std::int64_t session_id = 0; // the caller's sign-in session, set with user_id
 
     const std::string& param(std::size_t index) const { return params.at(index); }
     std::optional<std::string> query_value(const std::string& name) const {

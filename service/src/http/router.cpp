@@ -78,7 +78,8 @@ Reply Router::dispatch(Request& request) const {
             return error_reply(ApiError(user.error()));
         if (!*user)
             return error_reply(401, "登录已过期，请重新登录");
-        request.user_id = **user;
+        request.user_id = (*user)->user_id;
+        request.session_id = (*user)->session_id;
     }
     return best->handler(request);
 }

@@ -37,10 +37,15 @@ template <class C> Handler bind_call(C& context, Outcome (*call)(C&, const Reque
     return outcome_handler([&context, call](const Request& request) { return call(context, request); });
 }
 
-// Answers the user id that a bearer token belongs to, nothing for an unknown or expired token, or an error
-// text when the lookup itself failed.
-using TokenResolver =
-    std::function<std::expected<std::optional<std::int64_t>, std::string>(std::string_view)>;
+// Whom a bearer token speaks for: the user and the sign-in session the token belongs to.
+struct Caller {
+    std::int64_t user_id;
+    std::int64_t session_id;
+};
+
+// Answers the caller a bearer token belongs to, nothing for an unknown or expired token, or an error text
+// when the lookup itself failed.
+using TokenResolver = std::function<std::expected<std::optional<Caller>, std::string>(std::string_view)>;
 
 class Router {
   public:

@@ -36,6 +36,8 @@ std::optional<Method> method_of(std::string_view name) {
 
 std::string_view status_text(int status) {
     switch (status) {
+    case 403:
+        return "不受信任的主机名";
     case 413:
         return "请求体过大";
     case 431:
@@ -86,7 +88,9 @@ Response preflight(const Raw& request) {
     return response;
 }
 
-Response answer(const Dispatch& dispatch, Raw& raw) {
+Response answer(const Dispatch& dispatch, const HostPolicy& hosts, Raw& raw) {
+    if (!is_allowed_host(raw.header("host"), hosts))
+        return to_response(error_reply(403, status_text(403)), raw);
     if (raw.method == "OPTIONS")
         return preflight(raw);
     auto method = method_of(raw.method);
@@ -114,8 +118,10 @@ Response answer(const Dispatch& dispatch, Raw& raw) {
 
 } // namespace
 
-Server::Server(Dispatch dispatch, tallyway::http::Limits limits, std::size_t workers)
-    : m_dispatch(std::move(dispatch)), m_limits(limits), m_workers(workers) {
+Server::Server(Dispatch dispatch, tallyway::http::Limits limits, std::size_t workers,
+               std::vector<std::string> allowed_hosts)
+    : m_dispatch(std::move(dispatch)), m_limits(limits), m_workers(workers),
+      m_allowed_hosts(std::move(allowed_hosts)) {
     m_limits.max_body_bytes = k_max_request_body;
 }
 
@@ -127,7 +133,8 @@ std::expected<int, std::string> Server::bind(const std::string& host, int port) 
     options.port = static_cast<std::uint16_t>(port);
     options.limits = m_limits;
     options.workers = m_workers;
-    options.handler = [this](Raw& request) { return answer(m_dispatch, request); };
+    // The policy is filled in below, once the port is known, and before any request can arrive.
+    options.handler = [this](Raw& request) { return answer(m_dispatch, m_host_policy, request); };
     // Requests the HTTP layer refuses itself (oversized, malformed) get the same JSON form as ours.
     options.error_responder = [](int status, const Raw& request) {
         return to_response(error_reply(status, status_text(status)), request);
@@ -136,6 +143,7 @@ std::expected<int, std::string> Server::bind(const std::string& host, int port) 
     if (!server)
         return std::unexpected("binding " + host + ":" + std::to_string(port) + " failed: " + server.error());
     m_server = std::move(*server);
+    m_host_policy = host_policy(host, m_server->port(), m_allowed_hosts);
     return m_server->port();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/host_check.hpp"
 #include "http/message.hpp"
 
 #include <tallyway/http/server.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace service::http {
 
@@ -18,11 +20,13 @@ inline constexpr std::size_t k_max_request_body = 6 * 1024 * 1024;
 // Answers one request; runs on a worker thread, so it may block.
 using Dispatch = std::function<Reply(Request&)>;
 
-// The HTTP layer: turns requests of the shared HTTP server into Requests for the router, answers CORS
-// preflights and adds the CORS headers for allowed origins.
+// The HTTP layer: turns requests of the shared HTTP server into Requests for the router, refuses foreign Host
+// names, answers CORS preflights and adds the CORS headers for allowed origins.
 class Server {
   public:
-    Server(Dispatch dispatch, tallyway::http::Limits limits, std::size_t workers);
+    // `allowed_hosts`: the names answered besides loopback ones when listening on another address.
+    Server(Dispatch dispatch, tallyway::http::Limits limits, std::size_t workers,
+           std::vector<std::string> allowed_hosts = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -38,6 +42,8 @@ class Server {
     Dispatch m_dispatch;
     tallyway::http::Limits m_limits;
     std::size_t m_workers;
+    std::vector<std::string> m_allowed_hosts;
+    HostPolicy m_host_policy;
     std::unique_ptr<tallyway::http::Server> m_server;
 };
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace service::pomodoro {
@@ -19,6 +20,16 @@ using http::Outcome;
 using http::Request;
 
 constexpr std::int64_t k_max_duration_sec = 24 * 3600;
+// What a finished session may claim beyond the time that passed on the service's clock: rounding and the
+// moment between the client's start and the service's.
+constexpr std::int64_t k_duration_slack_sec = 5;
+
+// The claimed focus time, no longer than the time that really passed, so reports and leaderboards cannot be
+// fed invented minutes.
+std::int64_t honest_duration_sec(std::int64_t claimed_sec, std::int64_t started_at_ms, std::int64_t now_ms) {
+    std::int64_t passed_sec = std::max<std::int64_t>(0, (now_ms - started_at_ms) / 1000);
+    return std::min(claimed_sec, passed_sec + k_duration_slack_sec);
+}
 
 nlohmann::json session_json(const Session& session) {
     auto optional_integer = [](const std::optional<std::int64_t>& value) {
@@ -85,8 +96,8 @@ Outcome finish_call(Context& context, const Request& request) {
             return std::unexpected(ApiError(404, "番茄钟不存在"));
         if (session->status != "running")
             return std::unexpected(ApiError(409, "番茄钟已结束"));
-        auto finished =
-            TRY(finish_session(conn, request.user_id, session->id, status.value, actual.value, now));
+        auto finished = TRY(finish_session(conn, request.user_id, session->id, status.value,
+                                           honest_duration_sec(actual.value, session->started_at, now), now));
         return http::json_reply(200, session_json(finished));
     });
 }

@@ -12,6 +12,8 @@
 #include <sodium.h>
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace service::quotes {
 namespace {
@@ -55,6 +57,20 @@ std::optional<int> quote_id_from_text(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return id;
+}
+
+// Range-checked before narrowing: 4294967297 is no quote, not quote 1.
+std::optional<int> quote_id_from_number(const nlohmann::json& number) {
+    if (number.is_number_unsigned()) {
+        auto value = number.get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            return std::nullopt;
+        return static_cast<int>(value);
+    }
+    auto value = number.get<std::int64_t>();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 std::expected<dates::Ymd, ApiError> required_local_date(const Request& request) {
@@ -133,7 +149,7 @@ Outcome ack_call(Context& context, const Request& request) {
     } else {
         std::optional<int> id;
         if (quote_field.value.is_number_integer())
-            id = quote_field.value.get<int>();
+            id = quote_id_from_number(quote_field.value);
         else if (quote_field.value.is_string())
             id = quote_id_from_text(quote_field.value.get<std::string>());
         if (!id || !find_library_quote(*id))

@@ -37,7 +37,9 @@ const char* frequency_name(Frequency frequency) {
 }
 
 std::optional<int> small_integer(const nlohmann::json& value, int min, int max) {
-    if (!value.is_number_integer())
+    // An unsigned value above int64's range would wrap when read as int64.
+    if (!value.is_number_integer() ||
+        (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(max)))
         return std::nullopt;
     auto number = value.get<std::int64_t>();
     if (number < min || number > max)

@@ -14,7 +14,8 @@ using http::ApiError;
 using http::Outcome;
 using http::Request;
 
-constexpr http::TextRule k_title_rule{.label = "标题", .max_chars = 500, .blank = http::Blank::refused};
+constexpr http::TextRule k_title_rule{
+    .label = "标题", .max_chars = k_max_title_chars, .blank = http::Blank::refused};
 constexpr http::TextRule k_note_rule{.label = "备注", .max_chars = 10000, .nullable = http::Nullable::yes};
 constexpr http::TextRule k_category_rule{.label = "分类", .max_chars = 50, .nullable = http::Nullable::yes};
 constexpr http::TextRule k_due_rule{.label = "截止时间", .max_chars = 64, .nullable = http::Nullable::yes};

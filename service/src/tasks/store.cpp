@@ -2,6 +2,7 @@
 
 #include "crypto/secrets.hpp"
 #include "dates/iso8601.hpp"
+#include "http/json_body.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -118,7 +119,8 @@ std::expected<std::optional<Task>, std::string> advance_series(db::Connection& c
     std::optional<std::int64_t> candidate = next_occurrence(*task.rule, from);
     for (int step = 0; candidate && *candidate <= horizon && step < k_max_skip_steps; ++step)
         candidate = next_occurrence(*task.rule, *candidate);
-    if (!candidate || *candidate <= horizon)
+    // A series ends where instants can no longer be written.
+    if (!candidate || *candidate <= horizon || !dates::is_writable_instant(*candidate))
         return std::optional<Task>{};
     return std::optional(TRY(add_occurrence(conn, user_id, task, *candidate, now)));
 }
@@ -178,7 +180,18 @@ std::expected<std::optional<Task>, std::string> find_task(db::Connection& conn, 
     return std::optional(task_from_row(*row));
 }
 
+std::expected<std::int64_t, std::string> count_tasks(db::Connection& conn, std::int64_t user_id) {
+    auto row = TRY(conn.query_one("SELECT COUNT(*) AS count FROM tasks WHERE user_id = ?", {user_id}));
+    return row->integer("count");
+}
+
 TaskResult create_task(db::Connection& conn, std::int64_t user_id, const NewTask& input, std::int64_t now) {
+    if (input.title.empty() || http::count_code_points(input.title) > k_max_title_chars)
+        return std::unexpected(http::ApiError(400, "标题不能为空，且不能超过 500 个字符"));
+    if (input.due_at && !dates::is_writable_instant(*input.due_at))
+        return std::unexpected(http::ApiError(400, "截止时间超出范围"));
+    if (TRY(count_tasks(conn, user_id)) >= k_max_tasks)
+        return std::unexpected(http::ApiError(409, "任务数量已达上限（20000 条），请先删除一些任务"));
     std::optional<std::string> series_id;
     if (input.rule) {
         if (!input.due_at)

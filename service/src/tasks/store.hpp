@@ -19,6 +19,9 @@
 namespace service::tasks {
 
 inline constexpr const char* k_default_quadrant = "not_important_not_urgent";
+inline constexpr std::size_t k_max_title_chars = 500;
+// One account cannot fill the disk of a service it shares with others.
+inline constexpr std::int64_t k_max_tasks = 20000;
 bool is_quadrant(std::string_view value);
 
 struct Task {
@@ -84,6 +87,8 @@ std::expected<std::vector<Task>, std::string> list_current_tasks(db::Connection&
                                                                  std::int64_t now);
 std::expected<std::optional<Task>, std::string> find_task(db::Connection& conn, std::int64_t user_id,
                                                           const std::string& id);
+// Checks what every creator must keep to, whether the task comes from the tasks screen or the assistant: a
+// title of 1 to 500 characters, a writable due date, the per-user cap (409).
 TaskResult create_task(db::Connection& conn, std::int64_t user_id, const NewTask& input, std::int64_t now);
 // Nothing when the user has no such task.
 std::expected<std::optional<Task>, http::ApiError> update_task(db::Connection& conn, std::int64_t user_id,

@@ -24,6 +24,8 @@ using nlohmann::json;
 
 constexpr http::TextRule k_body_rule{.label = "内容", .max_chars = 100'000};
 constexpr std::size_t k_max_tags_per_thought = 50;
+// One account cannot fill the disk of a service it shares with others.
+constexpr std::int64_t k_max_thoughts = 20000;
 constexpr std::int64_t k_default_page = 20;
 constexpr std::int64_t k_max_page = 100;
 // Offsets from UTC-12 to UTC+14, in minutes east of UTC.
@@ -124,6 +126,8 @@ Outcome create_call(Context& context, const Request& request) {
     auto text = TRY(checked_body(html_field.value));
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
+        if (TRY(count_thoughts(conn, request.user_id)) >= k_max_thoughts)
+            return std::unexpected(ApiError(409, "想法数量已达上限（20000 条）"));
         auto tag_ids = TRY(checked_tag_ids(conn, request.user_id, tags_field.value));
         std::string id = TRY(insert_thought(conn, request.user_id, text, tag_ids, now));
         auto thought = TRY(find_thought(conn, request.user_id, id));

@@ -40,6 +40,8 @@ TestService::TestService(Setup setup) {
     options.dev_email_code = setup.dev_email_code;
     options.access_token_ttl_sec = setup.access_token_ttl_sec;
     options.http_limits = setup.http_limits;
+    options.sign_in_limits = setup.sign_in_limits;
+    options.smtp = setup.smtp;
     auto opened = setup.clock ? app::Service::open(options, *setup.clock) : app::Service::open(options);
     if (!opened)
         throw std::runtime_error("service did not open: " + opened.error());

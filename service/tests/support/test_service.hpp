@@ -71,6 +71,8 @@ class TestService {
         std::int64_t access_token_ttl_sec = 3600;
         std::optional<std::string> dev_email_code = std::string(k_test_code);
         tallyway::http::Limits http_limits = {};
+        auth::SignInLimits sign_in_limits = {};
+        std::optional<mail::SmtpSettings> smtp = {};
     };
 
     TestService() : TestService(Setup{}) {}
