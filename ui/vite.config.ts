@@ -37,10 +37,22 @@ export default defineConfig({
     assetsDir: 'assets',
     emptyOutDir: true,
     chunkSizeWarningLimit: 1500,
+    rollupOptions: {
+      // The kit's helper packages declare no side effects although their modules have none, so everything
+      // they export would otherwise ride along with the one context the button reads (the form's validator,
+      // the trigger's positioning) into the first screen's scripts.
+      treeshake: {
+        moduleSideEffects: (id: string) =>
+          !/node_modules\/@rc-component\/(form|async-validator|trigger|util)\//.test(id),
+      },
+    },
   },
   test: {
     environment: 'jsdom',
     setupFiles: ['src/testSetup.ts'],
+    // Node loads the kit's CommonJS build for `antd`; deep imports of its ES build would be a second copy, with
+    // its own theme and locale context, so tests take them from the same CommonJS build.
+    alias: [{ find: /^antd\/es\/(.*)$/, replacement: 'antd/lib/$1' }],
     restoreMocks: true,
     // the first test of a screen file also compiles the screen's code, which takes seconds on a loaded machine
     testTimeout: 20_000,

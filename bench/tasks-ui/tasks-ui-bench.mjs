@@ -1,13 +1,19 @@
-// The tasks screen with a long list, in chromium against the local service. Prints, per round and as medians:
-//   first row     navigation start → the first task row is in the document
-//   all rows      navigation start → every open task has its row
-//   toggle        click on a checkbox → the completed task's row has left the document
-//   toggle render the service's answer → that row has left (the part that is the screen's own work)
+// The task screens with long lists and a long history, in chromium against the local service. Prints, as
+// medians of the rounds after one warm-up visit, and as ratios to the small account:
+//   first row        navigation start → the first task row is painted (tasks screen; quadrant and calendar too)
+//   toggle           click on a checkbox → the completed task's row has left the document
+//   toggle render    the service's answer → that row has left (the part that is the screen's own work)
+//   list call        the task list call's time (request → answer read) and the size of its answer
+//   script weight    the scripts the tasks screen loaded before its first row was painted, gzipped
+// Accounts: 20, 2,000 and 10,000 open tasks; 100 open tasks without and with 50,000 completed ones from the
+// past years. The bulk of each account is written straight into the service's database (sqlite3), which takes
+// seconds where 60,000 calls would take minutes.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import path from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -22,8 +28,8 @@ function option(name, fallback) {
   const at = process.argv.indexOf(name);
   return at > 0 ? Number(process.argv[at + 1]) : fallback;
 }
-const TASKS = option('--tasks', 2000);
 const ROUNDS = option('--rounds', 3);
+const HISTORY = option('--history', 50000);
 
 const children = [];
 function start(command, args, env = {}) {
@@ -85,33 +91,75 @@ async function call(origin, method, pathname, body, token) {
   return text ? JSON.parse(text) : null;
 }
 
-/** A user with `count` open tasks spread over a month, a few categories, and its stored session. */
-async function seed(origin, count) {
-  const email = `bench-${process.pid}-${Date.now()}@example.com`;
+const CATEGORIES = ['工作', '学习', '家务', '健康'];
+const QUADRANTS = ['important_urgent', 'important_not_urgent', 'not_important_urgent', 'not_important_not_urgent'];
+const DAY_MS = 86_400_000;
+
+/** Runs SQL on the service's database through the sqlite3 shell (the service keeps it in WAL mode). */
+function sql(db, text) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('sqlite3', ['-bail', db], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let err = '';
+    child.stderr.on('data', (c) => (err += c));
+    child.once('error', reject);
+    child.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`sqlite3: ${err}`))));
+    child.stdin.end(`PRAGMA busy_timeout = 10000;\n${text}\n`);
+  });
+}
+
+/** Rows `count` long from a recursive counter; `columns` is the SELECT list over the counter `i`. */
+function insertTasks(userId, count, columns) {
+  if (count === 0) return '';
+  return `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ${count})
+INSERT INTO tasks(id, user_id, title, due_at, note, category, completed, completed_at, quadrant, created_at, updated_at)
+SELECT 'bench-${userId}-' || ${columns.kind} || '-' || i, ${userId}, ${columns.title}, ${columns.due}, ${columns.note},
+  ${columns.category}, ${columns.completed}, ${columns.completedAt}, ${columns.quadrant}, ${columns.created}, ${columns.created}
+FROM n;`;
+}
+
+const pick = (list, expr) => `CASE ${expr} ${list.map((v, k) => `WHEN ${k} THEN '${v}'`).join(' ')} ELSE '' END`;
+
+/**
+ * A user with `open` open tasks spread over a month, `completed` tasks completed over the years before
+ * today, a few categories, and its stored session.
+ */
+async function seed(origin, db, { open, completed }) {
+  const email = `bench-${open}-${completed}-${process.pid}@example.com`;
   const password = 'bench password 1';
   await call(origin, 'POST', '/v1/auth/email/send-code', { email, purpose: 'register' });
   const tokens = await call(origin, 'POST', '/v1/auth/register', { email, password, code: DEV_CODE });
   const token = tokens.accessToken;
-  const categories = ['工作', '学习', '家务', '健康'];
-  for (const name of categories) await call(origin, 'POST', '/v1/categories', { name }, token);
+  for (const name of CATEGORIES) await call(origin, 'POST', '/v1/categories', { name }, token);
+  const userId = tokens.user.id;
   const now = Date.now();
-  const quadrants = ['important_urgent', 'important_not_urgent', 'not_important_urgent', 'not_important_not_urgent'];
-  for (let i = 0; i < count; i++) {
-    await call(
-      origin,
-      'POST',
-      '/v1/tasks',
-      {
-        title: `基准任务 ${i + 1}`,
-        dueAt: i % 10 === 0 ? null : new Date(now + (i - count / 4) * 1_200_000).toISOString(),
-        note: i % 3 === 0 ? `备注 ${i + 1}` : '',
-        category: categories[i % (categories.length + 1)] ?? '',
-        completed: false,
-        quadrant: quadrants[i % 4],
-      },
-      token,
-    );
-  }
+  await sql(
+    db,
+    'BEGIN;\n' +
+      insertTasks(userId, open, {
+        kind: "'open'",
+        title: "'基准任务 ' || (i + 1)",
+        due: `CASE WHEN i % 10 = 0 THEN NULL ELSE ${now} + (i - ${Math.floor(open / 4)}) * 1200000 END`,
+        note: "CASE WHEN i % 3 = 0 THEN '备注 ' || (i + 1) ELSE '' END",
+        category: pick(CATEGORIES, `i % ${CATEGORIES.length + 1}`),
+        completed: '0',
+        completedAt: 'NULL',
+        quadrant: pick(QUADRANTS, 'i % 4'),
+        created: `${now - open * 1000} + i * 1000`,
+      }) +
+      // one to a few a day going back from yesterday, the oldest years ago
+      insertTasks(userId, completed, {
+        kind: "'done'",
+        title: "'已完成的任务 ' || (i + 1)",
+        due: `${now} - ${DAY_MS} - i * 1800000`,
+        note: "CASE WHEN i % 3 = 0 THEN '备注 ' || (i + 1) ELSE '' END",
+        category: pick(CATEGORIES, `i % ${CATEGORIES.length + 1}`),
+        completed: '1',
+        completedAt: `${now} - ${DAY_MS} - i * 1800000`,
+        quadrant: pick(QUADRANTS, 'i % 4'),
+        created: `${now} - ${2 * DAY_MS} - i * 1800000`,
+      }) +
+      '\nCOMMIT;',
+  );
   return {
     accessToken: tokens.accessToken,
     refreshToken: tokens.refreshToken,
@@ -122,14 +170,16 @@ async function seed(origin, count) {
   };
 }
 
-/** Watches the document from its start: when the first and the n-th task row appear, and when a row leaves. */
+/** Watches the document from its start: when the first task row appears and is painted, and when a row leaves. */
 function installProbe() {
-  const probe = { firstRow: null, allRows: null, expected: Infinity, clickAt: null, goneAt: null, watchId: null };
+  const probe = { firstRow: null, firstPaint: null, watchId: null, goneAt: null };
   window.__benchProbe = probe;
   new MutationObserver(() => {
-    const count = document.getElementsByClassName('task-row').length;
-    if (count > 0 && probe.firstRow === null) probe.firstRow = performance.now();
-    if (count >= probe.expected && probe.allRows === null) probe.allRows = performance.now();
+    if (probe.firstRow === null && document.getElementsByClassName('task-row').length > 0) {
+      probe.firstRow = performance.now();
+      // the frame that shows it: the next animation frame's callbacks run just before that frame is painted
+      requestAnimationFrame(() => setTimeout(() => (probe.firstPaint = performance.now()), 0));
+    }
     if (probe.watchId !== null && probe.goneAt === null && !document.querySelector(`[data-task-id="${probe.watchId}"]`)) {
       probe.goneAt = performance.now();
     }
@@ -138,15 +188,111 @@ function installProbe() {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
+const kb = (bytes) => `${(bytes / 1024).toFixed(1).padStart(7)} KB`;
+const ratio = (value, base) => `${(value / base).toFixed(2)}x`;
+
+async function openBrowser() {
+  return chromium.launchPersistentContext(mkdtempSync(path.join(scratch, 'profile-')), {
+    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1200, height: 800 },
+    locale: 'zh-CN',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    env: { ...process.env, TMPDIR: scratch },
+  });
+}
+
+/** Navigation start → first task row painted on `route`, in a page already signed in. */
+async function firstRow(page, appOrigin, route) {
+  await page.goto(`${appOrigin}${route}`);
+  await page.waitForFunction(() => window.__benchProbe.firstPaint !== null, null, { timeout: 120_000 });
+  return page.evaluate(() => {
+    const list = performance.getEntriesByType('resource').find((e) => /\/v1\/tasks$/.test(new URL(e.name).pathname));
+    return { paint: window.__benchProbe.firstPaint, list: list ? list.responseEnd - list.startTime : NaN };
+  });
+}
+
+/** Completes the first row of the tasks screen; the figures of the click and of the service's answer. */
+async function toggleFirst(page) {
+  const row = page.locator('.task-row').first();
+  const id = await row.getAttribute('data-task-id');
+  await page.evaluate((watchId) => (window.__benchProbe.watchId = watchId), id);
+  const answered = page.waitForResponse((r) => r.url().endsWith(`/v1/tasks/${id}/complete`));
+  const clickAt = await page.evaluate(() => performance.now());
+  await row.getByRole('checkbox').click();
+  const response = await answered;
+  await page.waitForFunction(() => window.__benchProbe.goneAt !== null, null, { timeout: 60_000 });
+  const answerEnd = await page.evaluate(
+    (url) => performance.getEntriesByType('resource').filter((e) => e.name === url).at(-1)?.responseEnd ?? null,
+    response.url(),
+  );
+  const goneAt = await page.evaluate(() => window.__benchProbe.goneAt);
+  return { toggle: goneAt - clickAt, toggleRender: answerEnd === null ? NaN : goneAt - answerEnd };
+}
+
+/** The scripts fetched before the first row was painted, and their gzipped size as built. */
+async function scriptWeight(page, dist) {
+  const names = await page.evaluate(() => {
+    const painted = window.__benchProbe.firstPaint;
+    return performance
+      .getEntriesByType('resource')
+      .filter((e) => e.initiatorType !== 'fetch' && new URL(e.name).pathname.endsWith('.js') && e.responseEnd <= painted)
+      .map((e) => new URL(e.name).pathname);
+  });
+  const unique = [...new Set(names)];
+  const bytes = unique.reduce((sum, name) => sum + gzipSync(readFileSync(path.join(dist, name)), { level: 9 }).length, 0);
+  return { files: unique.length, bytes };
+}
+
+/** One account in a fresh browser: a warm-up visit, then `ROUNDS` measured ones of each screen. */
+async function measure(appOrigin, dist, session, { toggle, screens }) {
+  const context = await openBrowser();
+  try {
+    await context.addInitScript(installProbe);
+    const page = context.pages()[0] ?? (await context.newPage());
+    let listBytes = 0;
+    page.on('response', async (r) => {
+      if (/\/v1\/tasks$/.test(new URL(r.url()).pathname)) listBytes = (await r.body().catch(() => Buffer.alloc(0))).length;
+    });
+    await page.goto(`${appOrigin}/app/login/`);
+    await page.evaluate((stored) => {
+      localStorage.setItem('app_auth_session', JSON.stringify(stored));
+      // the day's quote would cover the screen on the first visit
+      localStorage.setItem('prefs:dailyQuoteEnabled', '0');
+    }, session);
+    // a cold first visit: the script weight is read from it; every later visit finds the scripts cached
+    await firstRow(page, appOrigin, '/app/tasks/');
+    const weight = await scriptWeight(page, dist);
+    const figures = { weight, listBytes };
+    for (const route of screens) {
+      const times = [];
+      for (let round = 0; round < ROUNDS; round++) times.push(await firstRow(page, appOrigin, route));
+      figures[route] = median(times.map((t) => t.paint));
+      figures[`${route} list`] = median(times.map((t) => t.list));
+    }
+    if (toggle) {
+      const toggles = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        await firstRow(page, appOrigin, '/app/tasks/');
+        toggles.push(await toggleFirst(page));
+      }
+      figures.toggle = median(toggles.map((t) => t.toggle));
+      figures.toggleRender = median(toggles.map((t) => t.toggleRender));
+    }
+    return figures;
+  } finally {
+    await context.close();
+  }
+}
 
 async function main() {
   rmSync(scratch, { recursive: true, force: true });
   mkdirSync(scratch, { recursive: true });
 
   const serviceBin = process.env.TALLYWAY_SERVICE_BIN;
-  const serviceProcess = start(serviceBin, [
-    '--listen', '127.0.0.1:0', '--db', path.join(scratch, 'service.db'), '--dev-email-code', DEV_CODE,
-  ]);
+  const db = path.join(scratch, 'service.db');
+  const serviceProcess = start(serviceBin, ['--listen', '127.0.0.1:0', '--db', db, '--dev-email-code', DEV_CODE]);
   const serviceOrigin = await firstLineMatching(serviceProcess, /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'local service');
 
   const dist = path.join(scratch, 'dist');
@@ -161,62 +307,37 @@ async function main() {
   await firstLineMatching(preview, /(http:\/\/127\.0\.0\.1:\d+)/, 'static server');
   const appOrigin = `http://127.0.0.1:${port}`;
 
-  console.log(`seeding ${TASKS} open tasks on the local service…`);
-  const session = await seed(serviceOrigin, TASKS);
-
-  const context = await chromium.launchPersistentContext(mkdtempSync(path.join(scratch, 'profile-')), {
-    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1200, height: 800 },
-    locale: 'zh-CN',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    env: { ...process.env, TMPDIR: scratch },
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  await context.addInitScript(installProbe);
-  await page.goto(`${appOrigin}/app/login/`);
-  await page.evaluate((stored) => localStorage.setItem('app_auth_session', JSON.stringify(stored)), session);
-
-  const results = [];
-  let open = TASKS;
-  for (let round = 1; round <= ROUNDS; round++) {
-    await page.goto(`${appOrigin}/app/tasks/`);
-    await page.evaluate((n) => (window.__benchProbe.expected = n), open);
-    await page.waitForFunction(() => window.__benchProbe.allRows !== null, null, { timeout: 120_000 });
-
-    const row = page.locator('.task-row').first();
-    const id = await row.getAttribute('data-task-id');
-    await page.evaluate((watchId) => (window.__benchProbe.watchId = watchId), id);
-    const answered = page.waitForResponse((r) => r.url().endsWith(`/v1/tasks/${id}/complete`));
-    const clickAt = await page.evaluate(() => performance.now());
-    await row.getByRole('checkbox').click();
-    const response = await answered;
-    await page.waitForFunction(() => window.__benchProbe.goneAt !== null, null, { timeout: 60_000 });
-    const answerEnd = await page.evaluate(
-      (url) => performance.getEntriesByType('resource').filter((e) => e.name === url).at(-1)?.responseEnd ?? null,
-      response.url(),
-    );
-    const probe = await page.evaluate(() => window.__benchProbe);
-    open -= 1;
-    const figures = {
-      firstRow: probe.firstRow,
-      allRows: probe.allRows,
-      toggle: probe.goneAt - clickAt,
-      toggleRender: answerEnd === null ? NaN : probe.goneAt - answerEnd,
-    };
-    results.push(figures);
+  const screens = ['/app/tasks/', '/app/quadrant/', '/app/calendar/'];
+  const sizes = [20, 2000, 10000];
+  console.log(`rounds: ${ROUNDS} after a warm-up visit; every figure is a median`);
+  console.log('\nlong lists (open tasks, no history)');
+  const byOpen = {};
+  for (const open of sizes) {
+    const session = await seed(serviceOrigin, db, { open, completed: 0 });
+    const f = await measure(appOrigin, dist, session, { toggle: true, screens });
+    byOpen[open] = f;
+    const base = byOpen[sizes[0]];
     console.log(
-      `round ${round}: first row ${ms(figures.firstRow)}   all ${String(open + 1).padStart(5)} rows ${ms(figures.allRows)}   ` +
-        `toggle ${ms(figures.toggle)}   toggle render ${ms(figures.toggleRender)}`,
+      `${String(open).padStart(6)} open: ` +
+        screens.map((s) => `${s.split('/')[2]} first row ${ms(f[s])} (${ratio(f[s], base[s])})`).join('   ') +
+        `   toggle ${ms(f.toggle)}   toggle render ${ms(f.toggleRender)}   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
     );
   }
-  await context.close();
 
-  console.log(
-    `median of ${ROUNDS}: first row ${ms(median(results.map((r) => r.firstRow)))}   all rows ${ms(median(results.map((r) => r.allRows)))}   ` +
-      `toggle ${ms(median(results.map((r) => r.toggle)))}   toggle render ${ms(median(results.map((r) => r.toggleRender)))}`,
-  );
+  console.log(`\nhistory (100 open tasks, completed ones from before today)`);
+  const byHistory = {};
+  for (const completed of [0, HISTORY]) {
+    const session = await seed(serviceOrigin, db, { open: 100, completed });
+    const f = await measure(appOrigin, dist, session, { toggle: false, screens: ['/app/tasks/'] });
+    byHistory[completed] = f;
+    console.log(
+      `${String(completed).padStart(6)} completed: tasks first row ${ms(f['/app/tasks/'])} ` +
+        `(${ratio(f['/app/tasks/'], byHistory[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
+    );
+  }
+
+  const weight = byOpen[sizes[0]].weight;
+  console.log(`\nscript weight: the tasks screen loaded ${weight.files} scripts before its first row, ${kb(weight.bytes)} gzipped`);
 }
 
 main()

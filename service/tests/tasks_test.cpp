@@ -112,6 +112,29 @@ TEST(Tasks, CompletingAPlainTaskAnswersNoNextTask) {
     EXPECT_EQ(f.list().size(), 1u);
 }
 
+// The list holds open tasks and the last day's completions; older history is only on the completed pages,
+// and a task from there can still be reopened by id, which brings it back to the list.
+TEST(Tasks, ListLeavesOlderCompletedTasksToTheCompletedPages) {
+    TaskFixture f;
+    std::string old_done = f.created({{"title", "old done"}})["id"];
+    ASSERT_EQ(f.complete(old_done).status, 200);
+    f.clock.advance_ms(1000);
+    f.created({{"title", "open"}});
+    f.clock.advance_ms(24LL * 3600 * 1000 - 1000);
+    std::string fresh_done = f.created({{"title", "fresh done"}, {"completed", true}})["id"];
+    EXPECT_EQ(titles(f.list()), (std::vector<std::string>{"fresh done", "open", "old done"}));
+
+    f.clock.advance_ms(1);
+    EXPECT_EQ(titles(f.list()), (std::vector<std::string>{"fresh done", "open"}));
+    EXPECT_EQ(titles(f.completed("dateField=completed&datePreset=all")["items"]),
+              (std::vector<std::string>{"fresh done", "old done"}));
+
+    EXPECT_EQ(f.patch(old_done, {{"completed", false}}).status, 200);
+    EXPECT_EQ(titles(f.list()), (std::vector<std::string>{"fresh done", "open", "old done"}));
+    f.clock.advance_ms(2LL * 24 * 3600 * 1000);
+    EXPECT_EQ(titles(f.list()), (std::vector<std::string>{"open", "old done"}));
+}
+
 TEST(Tasks, RepeatingSeriesAdvanceOnCompletionAndSkipDeletedOccurrences) {
     TaskFixture f;
     json first = f.created({{"title", "跑步"},

@@ -1,8 +1,10 @@
 // The tasks screen in chromium against the local service: creating, editing, completing (a repeating task's
 // next occurrence shows without a reload), deleting plain and repeating tasks, reordering category chips.
-import type { Locator, Request } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import type { BrowserContext, Locator, Page, Request } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
+import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { launchBrowser } from './harness/browser';
 import { page, app, onService, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 
 setUpSignedInBrowser('tasks');
@@ -330,5 +332,60 @@ describe('category management in the browser', () => {
     // a task of a renamed category follows the new name on the service
     await page.locator('.category-chip', { hasText: '家务事' }).click();
     await rows('洗衣服').waitFor();
+  });
+});
+
+describe('a long task list in the browser', () => {
+  const COUNT = 150;
+  let longContext: BrowserContext;
+  let longPage: Page;
+  const title = (n: number) => `长列表 ${String(n).padStart(3, '0')}`;
+  const longRow = (n: number) =>
+    longPage.locator('.task-row', { has: longPage.locator('.task-row-title', { hasText: title(n) }) });
+  const drawnRows = () => longPage.locator('.task-row').count();
+  const focusedTitle = () =>
+    longPage.evaluate(
+      () => document.activeElement?.closest('.task-row')?.querySelector('.task-row-title')?.textContent,
+    );
+
+  beforeAll(async () => {
+    ({ context: longContext, page: longPage } = await launchBrowser());
+    await registerThroughUi(longPage, app, uniqueEmail('long-list'));
+    // without due dates, so they list in creation order in one section
+    for (let n = 1; n <= COUNT; n++) {
+      await callServiceAs(longPage, service, 'POST', '/v1/tasks', {
+        title: title(n),
+        dueAt: null,
+        note: '',
+        category: '',
+        completed: false,
+        quadrant: 'not_important_not_urgent',
+      });
+    }
+  });
+
+  afterAll(async () => {
+    await longContext?.close();
+  });
+
+  it('draws only the rows in view, keeps a focused row while it scrolls away, and completes the last row', async () => {
+    await longPage.goto(`${app}/app/tasks/`);
+    await longRow(1).waitFor();
+    await expect.poll(drawnRows).toBeLessThan(COUNT / 2);
+
+    await longRow(1).locator('.task-row-body').focus();
+    await longPage.locator('.app-content').evaluate((main) => (main.scrollTop = main.scrollHeight));
+    await longRow(COUNT).waitFor();
+    expect(await drawnRows()).toBeLessThan(COUNT / 2);
+    expect(await focusedTitle()).toBe(title(1));
+    // the keyboard still works on the scrolled-out row: Enter opens its editor
+    await longPage.keyboard.press('Enter');
+    await expect.poll(() => longPage.getByRole('dialog').getByLabel('标题').inputValue()).toBe(title(1));
+    await longPage.keyboard.press('Escape');
+    await longPage.getByRole('dialog').waitFor({ state: 'hidden' });
+
+    await longRow(COUNT).getByRole('checkbox', { name: '标记完成' }).click();
+    await longRow(COUNT).waitFor({ state: 'detached' });
+    await longRow(COUNT - 1).waitFor();
   });
 });

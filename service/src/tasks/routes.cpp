@@ -61,8 +61,9 @@ std::optional<std::string> text_or_null(const http::Field<std::string>& field) {
 }
 
 Outcome list_call(Context& context, const Request& request) {
+    std::int64_t now = context.now();
     auto conn = context.db.lock();
-    auto tasks = TRY(list_tasks(conn, request.user_id));
+    auto tasks = TRY(list_current_tasks(conn, request.user_id, now));
     nlohmann::json items = nlohmann::json::array();
     for (const auto& task : tasks)
         items.push_back(task_json(task));

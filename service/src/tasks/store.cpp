@@ -22,6 +22,15 @@ const std::string k_select =
     "t.quadrant, t.series_id, t.occurrence_at, t.created_at, t.updated_at, s.rule "
     "FROM tasks t LEFT JOIN task_series s ON s.id = t.series_id ";
 
+// The same rows read through the (user, completed, completed_at) index: left to itself the planner walks the
+// user's whole history by creation time to spare a sort.
+const std::string k_select_by_completion = [] {
+    std::string sql = k_select;
+    const std::string from = "FROM tasks t ";
+    sql.replace(sql.find(from), from.size(), from + "INDEXED BY tasks_completed ");
+    return sql;
+}();
+
 std::optional<Rule> stored_rule(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
@@ -148,6 +157,18 @@ nlohmann::json task_json(const Task& task) {
 std::expected<std::vector<Task>, std::string> list_tasks(db::Connection& conn, std::int64_t user_id) {
     auto rows =
         TRY(conn.query(k_select + "WHERE t.user_id = ? ORDER BY t.created_at DESC, t.id DESC", {user_id}));
+    return tasks_from_rows(rows);
+}
+
+std::expected<std::vector<Task>, std::string> list_current_tasks(db::Connection& conn, std::int64_t user_id,
+                                                                 std::int64_t now) {
+    // open tasks and recent completions: two ranges of the index, sorted together; never the older history
+    auto rows = TRY(conn.query("SELECT * FROM (" + k_select_by_completion +
+                                   "WHERE t.user_id = ? AND t.completed = 0 " + "UNION ALL " +
+                                   k_select_by_completion +
+                                   "WHERE t.user_id = ? AND t.completed = 1 AND t.completed_at >= ?) " +
+                                   "ORDER BY created_at DESC, id DESC",
+                               {user_id, user_id, now - k_recent_completed_ms}));
     return tasks_from_rows(rows);
 }
 

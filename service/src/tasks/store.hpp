@@ -79,6 +79,12 @@ using TaskResult = std::expected<Task, http::ApiError>;
 
 // Open and completed tasks, newest first.
 std::expected<std::vector<Task>, std::string> list_tasks(db::Connection& conn, std::int64_t user_id);
+// What the client's task list holds, newest first: every open task and the tasks completed within
+// k_recent_completed_ms before `now`. Older completed tasks stay with the completed pages, so the list does
+// not grow with the years of history.
+inline constexpr std::int64_t k_recent_completed_ms = 24LL * 3600 * 1000;
+std::expected<std::vector<Task>, std::string> list_current_tasks(db::Connection& conn, std::int64_t user_id,
+                                                                 std::int64_t now);
 std::expected<std::optional<Task>, std::string> find_task(db::Connection& conn, std::int64_t user_id,
                                                           const std::string& id);
 // Checks what every creator must keep to, whether the task comes from the tasks screen or the assistant: a

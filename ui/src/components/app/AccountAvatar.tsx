@@ -1,4 +1,5 @@
-import { Avatar } from 'antd';
+// the kit's avatar without its group, which brings the popover and tooltip code into every screen's scripts
+import Avatar from 'antd/es/avatar/Avatar';
 import { avatarLetter } from '../../lib/app/rules/accountDisplay';
 import { appPalette } from '../../lib/app/ui/appPalette';
 

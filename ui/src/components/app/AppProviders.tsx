@@ -1,9 +1,7 @@
 // The root of every route: theme, toasts, the confirm host, the host scroll lock, then the stores in their
 // fixed order, outermost first. A store may use only the stores outside it.
-import { App as AntApp, ConfigProvider, message, type ThemeConfig } from 'antd';
+import { ConfigProvider, message, theme, type ThemeConfig } from 'antd';
 import zhCN from 'antd/locale/zh_CN';
-import dayjs from 'dayjs';
-import 'dayjs/locale/zh-cn';
 import { useEffect, type ReactNode } from 'react';
 import { bindAppMessage } from '../../lib/app/ui/appMessage';
 import { appPalette, type AppPaletteName, paletteCssVariable } from '../../lib/app/ui/appPalette';
@@ -18,8 +16,6 @@ import { ThoughtProvider } from '../../contexts/app/ThoughtProvider';
 import { AssistantChatProvider } from '../../contexts/app/AssistantChatProvider';
 import { ConfirmDialogHost } from './ConfirmDialogHost';
 import './appGlobal.css';
-
-dayjs.locale('zh-cn');
 
 const THEME: ThemeConfig = {
   token: {
@@ -49,6 +45,14 @@ function AppMessageBinding() {
   return holder;
 }
 
+/** The kit's text defaults for everything inside, as its App wrapper sets them; that wrapper also brings the
+ * modal and form code into the first screen's scripts, for hooks the app does not use. */
+function KitTextRoot({ children }: { children: ReactNode }) {
+  const { token } = theme.useToken();
+  const { colorText: color, fontSize, lineHeight, fontFamily } = token;
+  return <div style={{ color, fontSize, lineHeight, fontFamily }}>{children}</div>;
+}
+
 /** Inside the host the page never scrolls as a whole; each screen scrolls its own regions. */
 function HostScrollLock() {
   useEffect(() => {
@@ -65,7 +69,7 @@ export function AppProviders({ children }: { children: ReactNode }) {
   // Motto, Thought, AssistantChat.
   return (
     <ConfigProvider locale={zhCN} theme={THEME} button={{ autoInsertSpace: false }}>
-      <AntApp>
+      <KitTextRoot>
         <AppMessageBinding />
         <ConfirmDialogHost />
         <HostScrollLock />
@@ -84,7 +88,7 @@ export function AppProviders({ children }: { children: ReactNode }) {
             </TaskProvider>
           </NavPreferencesProvider>
         </AuthProvider>
-      </AntApp>
+      </KitTextRoot>
     </ConfigProvider>
   );
 }

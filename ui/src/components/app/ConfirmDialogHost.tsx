@@ -1,8 +1,8 @@
 // Draws the questions asked through confirmAction: one at a time, a new one replacing the one on screen.
-import { Modal } from 'antd';
 import { useEffect, useRef, useState } from 'react';
 import { appPalette } from '../../lib/app/ui/appPalette';
 import { bindConfirmDialogHost, type ConfirmRequest } from '../../lib/app/ui/confirmAction';
+import { LazyModal as Modal } from './lazyWhenOpen';
 
 interface Shown {
   key: number;

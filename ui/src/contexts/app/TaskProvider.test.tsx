@@ -165,6 +165,21 @@ describe('TaskProvider changes', () => {
     expect(listed(hook)).toEqual(['a']);
   });
 
+  it.each([
+    ['listed: replaced where it is', ['b', 'a✓'], ['b', 'a']],
+    ['older history, not listed: put in front', ['b'], ['a', 'b']],
+  ])('reopens an archived task by id when %s', async (_, before, after) => {
+    const service = signedIn({
+      [LIST]: () => ({ json: before.map((id) => taskDto({ id: id[0], completed: id.endsWith('✓') })) }),
+      'PATCH /v1/tasks/a': () => ({ json: taskDto({ id: 'a', completed: false }) }),
+    });
+    const hook = await renderStore();
+    expect(listed(hook)).toEqual(before);
+    await act(() => hook.result.current.store.reopenTask('a'));
+    expect(service.to('PATCH /v1/tasks/a')[0].body).toBe('{"completed":false}');
+    expect(listed(hook)).toEqual(after);
+  });
+
   it('refuses to toggle a task that is not in the list and sends nothing', async () => {
     const service = signedIn({ [LIST]: () => ({ json: [] }) });
     const hook = await renderStore();

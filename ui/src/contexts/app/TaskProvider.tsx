@@ -21,7 +21,8 @@ const PATCH_FIELDS = ['title', 'dueAt', 'note', 'category', 'completed', 'quadra
 export interface TaskContextValue {
   /** False during each load (after every sign-in change); true once the list below is the service's. */
   ready: boolean;
-  /** Open and completed tasks in the service's order, newly created ones in front. Views filter by `completed`. */
+  /** Open tasks and the last day's completed ones in the service's order, newly created ones in front. Views
+   * filter by `completed`; older completed tasks are only on the archive's pages. */
   tasks: Task[];
   /** The text of the last failed load or reload; null otherwise, and never for an ended session. */
   loadError: string | null;
@@ -36,6 +37,9 @@ export interface TaskContextValue {
   /** Completes an open task (merging a series' next occurrence) or reopens a completed one; raises for a task
    * that is not in the list. */
   toggleComplete(id: string): Promise<void>;
+  /** Reopens a completed task by id, listed or not (the list holds only the last day's completions); the
+   * answer replaces it or goes to the front. */
+  reopenTask(id: string): Promise<void>;
 }
 
 const TaskContext = createContext<TaskContextValue | null>(null);
@@ -128,9 +132,18 @@ export function TaskProvider({ children }: { children: ReactNode }) {
     [updateTasks, whileSameSession],
   );
 
+  const reopenTask = useCallback(
+    async (id: string) => {
+      const apply = whileSameSession();
+      const reopened = taskFromDto(await patchTaskApi(id, { completed: false }));
+      apply(() => updateTasks((list) => upsertTaskAtFront(list, reopened)));
+    },
+    [updateTasks, whileSameSession],
+  );
+
   const value = useMemo<TaskContextValue>(
-    () => ({ ready, tasks, loadError, reloadTasks, addTask, updateTask, removeTask, toggleComplete }),
-    [ready, tasks, loadError, reloadTasks, addTask, updateTask, removeTask, toggleComplete],
+    () => ({ ready, tasks, loadError, reloadTasks, addTask, updateTask, removeTask, toggleComplete, reopenTask }),
+    [ready, tasks, loadError, reloadTasks, addTask, updateTask, removeTask, toggleComplete, reopenTask],
   );
   return <TaskContext.Provider value={value}>{children}</TaskContext.Provider>;
 }

@@ -190,18 +190,15 @@ describe('the archive screen', { timeout: 60_000 }, () => {
     expect(service.to('PATCH /v1/tasks/a')[0].body).toBe('{"completed":false}');
   });
 
-  it('fetches the task list before reopening a task completed elsewhere', async () => {
-    let listed: TaskDto[] = [];
+  it('reopens a task the store does not list (older history) without reloading the list', async () => {
     const { service } = openArchive([page([done('a')])], {
-      'GET /v1/tasks': () => ({ json: listed }),
       'PATCH /v1/tasks/a': () => ({ json: { ...done('a'), completed: false } }),
     });
     await screen.findByText('完成的a');
-    listed = [done('a')];
     fireEvent.click(screen.getByRole('checkbox', { name: '标记未完成' }));
     await waitFor(() => expect(shownTitles()).toEqual([]));
-    expect(service.to('GET /v1/tasks')).toHaveLength(2);
-    expect(service.to('PATCH /v1/tasks/a')).toHaveLength(1);
+    expect(service.to('GET /v1/tasks')).toHaveLength(1);
+    expect(service.to('PATCH /v1/tasks/a')[0].body).toBe('{"completed":false}');
   });
 
   it('drops a deleted task from the list', async () => {

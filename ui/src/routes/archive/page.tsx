@@ -2,6 +2,7 @@
 // reopens it through the task store; deleting uses the shared delete flow.
 import { Button, DatePicker, Select } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
+import '../../lib/app/ui/dayjsLocale';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { TaskRow } from '../../components/app/tasks/TaskRow';
 import { useTaskDeleteFlow } from '../../components/app/tasks/useTaskDeleteFlow';
@@ -53,7 +54,7 @@ interface ListState {
 }
 
 export default function ArchivePage() {
-  const { tasks: storeTasks, toggleComplete, reloadTasks } = useTasks();
+  const { reopenTask } = useTasks();
   const { categories } = useCategories();
   const [filter, setFilter] = useState<ArchiveFilter>(INITIAL_FILTER);
   const [list, setList] = useState<ListState>({
@@ -116,12 +117,10 @@ export default function ArchivePage() {
 
   const onToggle = useCallback(
     async (task: Task) => {
-      // a task completed elsewhere is not in the store yet: fetch the list before reopening it
-      if (!storeTasks.some((t) => t.id === task.id)) await reloadTasks();
-      await toggleComplete(task.id);
+      await reopenTask(task.id);
       dropRow(task.id);
     },
-    [storeTasks, reloadTasks, toggleComplete, dropRow],
+    [reopenTask, dropRow],
   );
 
   const changeFilter = (change: Partial<ArchiveFilter>) => setFilter((f) => ({ ...f, ...change }));

@@ -7,14 +7,19 @@ import { useCallback, useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { TaskRow } from '../../components/app/tasks/TaskRow';
 import { useTaskEditing } from '../../components/app/tasks/useTaskEditing';
+import { VirtualList } from '../../components/app/tasks/VirtualList';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { addMonths, formatDayHeading, formatMonthTitle, monthStart } from '../../lib/app/rules/monthGrid';
+import type { Task } from '../../lib/app/rules/taskRecord';
 import { localMidnight, openTaskDueDays, openTasksDueOn } from '../../lib/app/rules/taskRules';
 import { MonthGrid } from './MonthGrid';
 import '../../components/app/screenLayout.css';
 import './calendarScreen.css';
 
 const NEW_TASK_HOUR = 9;
+const ROW_HEIGHT = 62;
+const ROW_GAP = 8;
+const taskKey = (task: Task) => task.id;
 
 export default function CalendarPage() {
   const { ready, tasks } = useTasks();
@@ -33,6 +38,12 @@ export default function CalendarPage() {
     setSelected(localMidnight(day));
     setShownMonth(monthStart(day));
   }, []);
+  const renderRow = useCallback(
+    (task: Task) => (
+      <TaskRow task={task} onToggle={onToggle} onEdit={openEdit} onDelete={requestDelete} showQuadrantBadge={false} />
+    ),
+    [onToggle, openEdit, requestDelete],
+  );
 
   return (
     <div className="screen calendar-screen">
@@ -84,16 +95,14 @@ export default function CalendarPage() {
             {dayTasks.length === 0 ? (
               <div className="calendar-day-empty">当天暂无待办</div>
             ) : (
-              dayTasks.map((task) => (
-                <TaskRow
-                  key={task.id}
-                  task={task}
-                  onToggle={onToggle}
-                  onEdit={openEdit}
-                  onDelete={requestDelete}
-                  showQuadrantBadge={false}
-                />
-              ))
+              <VirtualList
+                className="calendar-day-rows"
+                items={dayTasks}
+                itemKey={taskKey}
+                renderItem={renderRow}
+                estimateSize={ROW_HEIGHT}
+                gap={ROW_GAP}
+              />
             )}
           </section>
         </>

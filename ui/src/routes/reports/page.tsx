@@ -2,6 +2,7 @@
 // profile screen; `?g=` picks the first tab.
 import { Button, DatePicker, Tabs } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
+import '../../lib/app/ui/dayjsLocale';
 import { useEffect, useState } from 'react';
 import { useSearchParams } from 'react-router';
 import { fetchReportNarrative, fetchReportSummary, type ReportSummary } from '../../lib/app/api/reportsApi';

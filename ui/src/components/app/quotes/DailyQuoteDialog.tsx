@@ -1,7 +1,8 @@
 // "与君共勉": one quote with its attribution, "换一句" for another library quote, and "共勉" to close.
-import { Button, Modal } from 'antd';
+import { Button } from 'antd';
 import { useEffect, useRef, useState } from 'react';
 import { isMottoQuote, quoteAttribution, type DailyQuote } from '../../../lib/app/rules/dailyQuote';
+import { LazyModal as Modal } from '../lazyWhenOpen';
 import './dailyQuote.css';
 
 export interface DailyQuoteDialogProps {

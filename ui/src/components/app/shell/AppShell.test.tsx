@@ -188,7 +188,8 @@ describe('narrow windows', () => {
     const app = renderApp('/app/tasks/');
     await waitFor(() => expect(app.container.querySelector('.app-narrow-header')).not.toBeNull());
     expect(app.container.querySelector('.app-sidebar')).toBeNull();
-    fireEvent.mouseDown(screen.getByRole('combobox'));
+    // the header's navigation loads on demand
+    fireEvent.mouseDown(await screen.findByRole('combobox'));
     fireEvent.click(await screen.findByTitle('AI 助手'));
     await waitFor(() => expect(app.location()).toBe('/app/assistant/'));
   });

@@ -1,7 +1,7 @@
 // The frame of every signed-in screen: the sign-in gate, the sidebar (pinned, or a flyout from the left
 // edge when collapsed), the narrow-window header, and the content frame.
 import { Spin } from 'antd';
-import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { Navigate, Outlet, useLocation } from 'react-router';
 import { useAuth } from '../../../contexts/app/AuthProvider';
 import { PREF_SIDEBAR_EXPANDED, PREF_THOUGHT_SIDEBAR_OPEN, usePrefFlag } from '../../../lib/app/storage/prefs';
@@ -9,9 +9,11 @@ import { isProfileHomePath, safeNextPath } from '../../../lib/app/rules/shellRul
 import { FullPageSpinner } from '../FullPageSpinner';
 import { DailyQuotePrompt } from '../quotes/DailyQuotePrompt';
 import { AppSidebar } from './AppSidebar';
-import { NarrowHeader } from './NarrowHeader';
 import { useMediaQuery, usePomodoroFocusMode } from './shellHooks';
 import './appShell.css';
+
+// narrow windows only: its navigation select stays out of the first screen's scripts on wide ones
+const NarrowHeader = lazy(() => import('./NarrowHeader').then((m) => ({ default: m.NarrowHeader })));
 
 const FLYOUT_CLOSE_DELAY_MS = 200;
 
@@ -82,7 +84,9 @@ function SignedInShell({ pathname }: { pathname: string }) {
   if (!wide) {
     return (
       <div className="app-shell app-shell-narrow">
-        <NarrowHeader pathname={pathname} />
+        <Suspense fallback={<div className="app-narrow-header" />}>
+          <NarrowHeader pathname={pathname} />
+        </Suspense>
         {content}
       </div>
     );

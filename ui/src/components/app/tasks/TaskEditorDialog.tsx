@@ -3,6 +3,7 @@
 import { CheckOutlined } from '@ant-design/icons';
 import { Button, DatePicker, Input, Modal, Select, type InputRef } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
+import '../../../lib/app/ui/dayjsLocale';
 import { useEffect, useEffectEvent, useId, useRef, useState, type FormEvent } from 'react';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import { appPalette } from '../../../lib/app/ui/appPalette';

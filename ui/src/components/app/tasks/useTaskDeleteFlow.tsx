@@ -1,11 +1,12 @@
 // Deleting a task from any screen: a question (one occurrence or the whole series for a repeating task), the
 // delete itself, and a floating banner when it fails. A screen calls `requestDelete(task)` and places
 // `deleteElements` once.
-import { Button, Modal } from 'antd';
+import { Button } from 'antd';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTasks } from '../../../contexts/app/TaskProvider';
 import { formatAppUserError } from '../../../lib/app/api/apiErrors';
 import type { DeleteTaskScope, Task } from '../../../lib/app/rules/taskRecord';
+import { LazyModal as Modal } from '../lazyWhenOpen';
 import './tasks.css';
 
 const BANNER_MS = 4000;

@@ -6,7 +6,7 @@ import { useCategories } from '../../../contexts/app/CategoryProvider';
 import { useTasks } from '../../../contexts/app/TaskProvider';
 import { DEFAULT_QUADRANT, type TaskQuadrant } from '../../../lib/app/rules/quadrant';
 import type { Task, TaskInput } from '../../../lib/app/rules/taskRecord';
-import { TaskEditorDialog } from './TaskEditorDialog';
+import { TaskEditorDialog } from './LazyTaskEditorDialog';
 import { useTaskDeleteFlow } from './useTaskDeleteFlow';
 
 export interface TaskEditingOptions {

@@ -1,5 +1,4 @@
 // The one entry point for yes/no questions; the dialog itself is drawn by ConfirmDialogHost.
-import { Modal } from 'antd';
 import type { ReactNode } from 'react';
 
 export interface ConfirmActionProps {
@@ -39,6 +38,17 @@ export function confirmAction(props: ConfirmActionProps): ConfirmHandle {
     centered: props.centered ?? true,
   };
   if (boundHost) return boundHost(request);
-  const modal = Modal.confirm({ ...request, title: request.title ?? '确认' });
-  return { destroy: () => modal.destroy() };
+  // without a host (outside the app's providers) the kit's own confirm asks; it is loaded only then
+  let destroyed = false;
+  let destroy: (() => void) | null = null;
+  void import('antd/es/modal').then(({ default: Modal }) => {
+    if (destroyed) return;
+    destroy = Modal.confirm({ ...request, title: request.title ?? '确认' }).destroy;
+  });
+  return {
+    destroy: () => {
+      destroyed = true;
+      destroy?.();
+    },
+  };
 }

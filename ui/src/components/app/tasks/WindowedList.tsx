@@ -1,0 +1,102 @@
+// The long-list half of VirtualList: the virtualiser, the list's place in its scroller and the kept focus.
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
+import type { VirtualListProps } from './VirtualList';
+
+const SCROLL_REGION = '.app-scroll-region';
+
+/** The list's top within the scroller's content, which the virtualiser needs to map scroll offsets to items. */
+function offsetWithin(list: HTMLElement, scroller: HTMLElement): number {
+  return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
+export default function WindowedList<T>({
+  items,
+  itemKey,
+  renderItem,
+  estimateSize,
+  gap,
+  className,
+}: VirtualListProps<T>) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const [scrollMargin, setScrollMargin] = useState(0);
+  // by key, so the focused item stays drawn when items before it come or go
+  const [focusedKey, setFocusedKey] = useState<string | null>(null);
+  const focusedIndex = useMemo(
+    () => (focusedKey === null ? -1 : items.findIndex((item) => itemKey(item) === focusedKey)),
+    [items, itemKey, focusedKey],
+  );
+  // the list's own element is attached before the virtualiser first looks, unlike a ref held by an ancestor
+  const getScrollElement = useCallback(
+    () => listRef.current?.parentElement?.closest<HTMLElement>(SCROLL_REGION) ?? null,
+    [],
+  );
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      const indexes = defaultRangeExtractor(range);
+      if (focusedIndex < 0 || indexes.includes(focusedIndex)) return indexes;
+      return [...indexes, focusedIndex].sort((a, b) => a - b);
+    },
+    [focusedIndex],
+  );
+  // the virtualiser is one object that changes in place and redraws this component itself, which is why the
+  // compiler rule flags it; nothing below memoises what it returns
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: items.length,
+    getScrollElement,
+    estimateSize: () => estimateSize,
+    getItemKey: (index) => itemKey(items[index]),
+    gap,
+    overscan: 6,
+    scrollMargin,
+    rangeExtractor,
+  });
+
+  // what sits above the list (captions, other lists, chips that arrive later) moves it within the scroller:
+  // measured when the items change and whenever the scroller's content changes size
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const scrollElement = getScrollElement();
+    if (!list || !scrollElement) return undefined;
+    const measure = () => {
+      const margin = offsetWithin(list, scrollElement);
+      setScrollMargin((current) => (Math.abs(margin - current) >= 1 ? margin : current));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(scrollElement.firstElementChild ?? scrollElement);
+    return () => observer.disconnect();
+  }, [items, getScrollElement]);
+
+  const onFocus = (event: FocusEvent) => {
+    setFocusedKey((event.target as HTMLElement).closest<HTMLElement>('[data-item-key]')?.dataset.itemKey ?? null);
+  };
+  const onBlur = (event: FocusEvent) => {
+    if (!listRef.current?.contains(event.relatedTarget as Node | null)) setFocusedKey(null);
+  };
+
+  return (
+    <div className={className} onFocus={onFocus} onBlur={onBlur}>
+      <div ref={listRef} style={{ position: 'relative', height: virtualizer.getTotalSize() }}>
+        {virtualizer.getVirtualItems().map((row) => (
+          <div
+            key={row.key}
+            data-index={row.index}
+            data-item-key={String(row.key)}
+            ref={virtualizer.measureElement}
+            style={{
+              position: 'absolute',
+              top: 0,
+              left: 0,
+              width: '100%',
+              transform: `translateY(${row.start - scrollMargin}px)`,
+            }}
+          >
+            {renderItem(items[row.index])}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
