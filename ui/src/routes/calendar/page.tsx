@@ -5,21 +5,16 @@ import { LeftOutlined, PlusOutlined, RightOutlined, UnorderedListOutlined } from
 import { Button } from 'antd';
 import { useCallback, useMemo, useState } from 'react';
 import { Link } from 'react-router';
-import { TaskRow } from '../../components/app/tasks/TaskRow';
 import { useTaskEditing } from '../../components/app/tasks/useTaskEditing';
-import { VirtualList } from '../../components/app/tasks/VirtualList';
+import { TaskRowList } from '../../components/app/tasks/TaskRowList';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { addMonths, formatDayHeading, formatMonthTitle, monthStart } from '../../lib/app/rules/monthGrid';
-import type { Task } from '../../lib/app/rules/taskRecord';
 import { localMidnight, openTaskDueDays, openTasksDueOn } from '../../lib/app/rules/taskRules';
 import { MonthGrid } from './MonthGrid';
 import '../../components/app/screenLayout.css';
 import './calendarScreen.css';
 
 const NEW_TASK_HOUR = 9;
-const ROW_HEIGHT = 62;
-const ROW_GAP = 8;
-const taskKey = (task: Task) => task.id;
 
 export default function CalendarPage() {
   const { ready, tasks } = useTasks();
@@ -38,12 +33,6 @@ export default function CalendarPage() {
     setSelected(localMidnight(day));
     setShownMonth(monthStart(day));
   }, []);
-  const renderRow = useCallback(
-    (task: Task) => (
-      <TaskRow task={task} onToggle={onToggle} onEdit={openEdit} onDelete={requestDelete} showQuadrantBadge={false} />
-    ),
-    [onToggle, openEdit, requestDelete],
-  );
 
   return (
     <div className="screen calendar-screen">
@@ -95,13 +84,13 @@ export default function CalendarPage() {
             {dayTasks.length === 0 ? (
               <div className="calendar-day-empty">当天暂无待办</div>
             ) : (
-              <VirtualList
+              <TaskRowList
                 className="calendar-day-rows"
-                items={dayTasks}
-                itemKey={taskKey}
-                renderItem={renderRow}
-                estimateSize={ROW_HEIGHT}
-                gap={ROW_GAP}
+                tasks={dayTasks}
+                onToggle={onToggle}
+                onEdit={openEdit}
+                onDelete={requestDelete}
+                showQuadrantBadge={false}
               />
             )}
           </section>

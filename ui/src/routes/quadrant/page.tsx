@@ -2,20 +2,15 @@
 // scrolling list, with the shared task row, editor and delete flow. A task changes panel only by editing it.
 import { PlusOutlined } from '@ant-design/icons';
 import { Button } from 'antd';
-import { useCallback, useMemo } from 'react';
-import { TaskRow } from '../../components/app/tasks/TaskRow';
+import { useMemo } from 'react';
 import { useTaskEditing } from '../../components/app/tasks/useTaskEditing';
-import { VirtualList } from '../../components/app/tasks/VirtualList';
+import { TaskRowList } from '../../components/app/tasks/TaskRowList';
 import { useTasks } from '../../contexts/app/TaskProvider';
 import { QUADRANT_ACCENT, QUADRANT_GRID, QUADRANT_LABELS, type TaskQuadrant } from '../../lib/app/rules/quadrant';
 import { bucketOpenTasksByQuadrant } from '../../lib/app/rules/quadrantBuckets';
 import type { Task } from '../../lib/app/rules/taskRecord';
 import '../../components/app/screenLayout.css';
 import './quadrantScreen.css';
-
-const ROW_HEIGHT = 62;
-const ROW_GAP = 8;
-const taskKey = (task: Task) => task.id;
 
 interface PanelProps {
   quadrant: TaskQuadrant;
@@ -27,12 +22,6 @@ interface PanelProps {
 }
 
 function QuadrantPanel({ quadrant, tasks, onToggle, onEdit, onDelete, onAdd }: PanelProps) {
-  const renderRow = useCallback(
-    (task: Task) => (
-      <TaskRow task={task} onToggle={onToggle} onEdit={onEdit} onDelete={onDelete} showQuadrantBadge={false} />
-    ),
-    [onToggle, onEdit, onDelete],
-  );
   const accent = QUADRANT_ACCENT[quadrant];
   const label = QUADRANT_LABELS[quadrant];
   return (
@@ -61,13 +50,13 @@ function QuadrantPanel({ quadrant, tasks, onToggle, onEdit, onDelete, onAdd }: P
         {tasks.length === 0 ? (
           <div className="quadrant-panel-empty">暂无任务</div>
         ) : (
-          <VirtualList
+          <TaskRowList
             className="quadrant-panel-rows"
-            items={tasks}
-            itemKey={taskKey}
-            renderItem={renderRow}
-            estimateSize={ROW_HEIGHT}
-            gap={ROW_GAP}
+            tasks={tasks}
+            onToggle={onToggle}
+            onEdit={onEdit}
+            onDelete={onDelete}
+            showQuadrantBadge={false}
           />
         )}
       </div>

@@ -1,8 +1,8 @@
 // The open tasks of the tasks screen in due-date sections. Grouped when the list or the category filter
 // changes, not as time passes.
-import { useCallback, useMemo } from 'react';
-import { TaskRow, type TaskRowProps } from '../../components/app/tasks/TaskRow';
-import { VirtualList } from '../../components/app/tasks/VirtualList';
+import { useMemo } from 'react';
+import type { TaskRowProps } from '../../components/app/tasks/TaskRow';
+import { TaskRowList } from '../../components/app/tasks/TaskRowList';
 import type { Task } from '../../lib/app/rules/taskRecord';
 import { groupOpenTasksByDue, type DueGroups } from '../../lib/app/rules/taskRules';
 
@@ -21,27 +21,11 @@ const SECTIONS: readonly { key: keyof DueGroups<Task>; caption: string }[] = [
   { key: 'nodate', caption: '无截止日期' },
 ];
 
-const ROW_HEIGHT = 62;
-const ROW_GAP = 8;
-const taskKey = (task: Task) => task.id;
-
 export function TaskGroups({ tasks, category, showQuadrantBadge, onToggle, onEdit, onDelete }: TaskGroupsProps) {
   const groups = useMemo(() => {
     const shown = category === null ? tasks : tasks.filter((t) => t.category === category);
     return groupOpenTasksByDue(shown, new Date());
   }, [tasks, category]);
-  const renderRow = useCallback(
-    (task: Task) => (
-      <TaskRow
-        task={task}
-        onToggle={onToggle}
-        onEdit={onEdit}
-        onDelete={onDelete}
-        showQuadrantBadge={showQuadrantBadge}
-      />
-    ),
-    [onToggle, onEdit, onDelete, showQuadrantBadge],
-  );
 
   return (
     <div className="tasks-groups">
@@ -56,13 +40,13 @@ export function TaskGroups({ tasks, category, showQuadrantBadge, onToggle, onEdi
                 {category === null ? '今天暂无待办，给自己留点空闲也不错' : `「${category}」今天没有待办`}
               </div>
             ) : (
-              <VirtualList
+              <TaskRowList
                 className="tasks-list"
-                items={list}
-                itemKey={taskKey}
-                renderItem={renderRow}
-                estimateSize={ROW_HEIGHT}
-                gap={ROW_GAP}
+                tasks={list}
+                onToggle={onToggle}
+                onEdit={onEdit}
+                onDelete={onDelete}
+                showQuadrantBadge={showQuadrantBadge}
               />
             )}
           </section>
