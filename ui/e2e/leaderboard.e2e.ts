@@ -5,6 +5,7 @@ import { PASSWORD, uniqueEmail } from './harness/appActions';
 import { expectAccessible } from './harness/accessibility';
 import { page, app, onService, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 import { DEV_EMAIL_CODE } from './harness/paths';
+import { changeServiceDb } from './harness/serviceDb';
 
 type Call = (method: string, path: string, body?: unknown) => Promise<unknown>;
 
@@ -31,7 +32,8 @@ async function registerPeer(): Promise<Call> {
   };
 }
 
-/** This week's activity: completed tasks and finished focus sessions of ten minutes each. */
+/** This week's activity: completed tasks and finished focus sessions of ten minutes each. The service counts
+ * only the time that really passed since a session began, so each one is moved ten minutes back first. */
 async function work(call: Call, tasks: number, sessions: number) {
   for (let i = 0; i < tasks; i += 1) {
     await call('POST', '/v1/tasks', { title: `任务 ${i}`, dueAt: null, note: '', category: '', completed: true });
@@ -40,6 +42,8 @@ async function work(call: Call, tasks: number, sessions: number) {
     const session = (await call('POST', '/v1/pomodoro/sessions', { plannedDurationSec: 600, taskId: null })) as {
       id: string;
     };
+    expect(session.id).toMatch(/^[\w-]+$/);
+    changeServiceDb(`UPDATE pomodoro_sessions SET started_at = started_at - 600000 WHERE id = '${session.id}'`);
     await call('PATCH', `/v1/pomodoro/sessions/${session.id}`, { status: 'completed', actualDurationSec: 600 });
   }
 }

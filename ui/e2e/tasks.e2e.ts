@@ -374,8 +374,13 @@ describe('a long task list in the browser', () => {
     await expect.poll(drawnRows).toBeLessThan(COUNT / 2);
 
     await longRow(1).locator('.task-row-body').focus();
-    await longPage.locator('.app-content').evaluate((main) => (main.scrollTop = main.scrollHeight));
-    await longRow(COUNT).waitFor();
+    // scrolled again until the last row is drawn: rows measured on the way change the list's height
+    await expect
+      .poll(async () => {
+        await longPage.locator('.app-content').evaluate((main) => (main.scrollTop = main.scrollHeight));
+        return longRow(COUNT).count();
+      })
+      .toBe(1);
     expect(await drawnRows()).toBeLessThan(COUNT / 2);
     expect(await focusedTitle()).toBe(title(1));
     // the keyboard still works on the scrolled-out row: Enter opens its editor

@@ -1,5 +1,6 @@
-// Reads the suite's service database with the sqlite3 shell, to check what reached the service where no call
-// answers it back (feedback). Read-only; the service keeps it in WAL mode, so reading beside it is safe.
+// The suite's service database through the sqlite3 shell: read to check what reached the service where no call
+// answers it back (feedback), changed only to set up what no call may (a focus session begun earlier). The
+// service keeps it in WAL mode, so the shell works beside it, waiting for the service's writer when it must.
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import path from 'node:path';
@@ -15,4 +16,9 @@ function serviceDbPath(): string {
 export function queryServiceDb(sql: string): Record<string, unknown>[] {
   const out = execFileSync('sqlite3', ['-readonly', '-json', serviceDbPath(), sql], { encoding: 'utf8' });
   return out.trim() === '' ? [] : JSON.parse(out);
+}
+
+/** Runs one changing statement; values go into the SQL text, so pass only numbers and ids the test checked. */
+export function changeServiceDb(sql: string): void {
+  execFileSync('sqlite3', ['-cmd', '.timeout 10000', serviceDbPath(), sql], { encoding: 'utf8' });
 }
