@@ -8,6 +8,8 @@ export default defineConfig({
     globalSetup: ['e2e/harness/globalSetup.ts'],
     testTimeout: 60_000,
     hookTimeout: 120_000,
+    // expect.poll gives up after 1 s by default, too soon for a page on a loaded machine
+    expect: { poll: { timeout: 10_000 } },
     // one browser at a time: the machine is shared
     fileParallelism: false,
     // a browser test that loses a race with the page under a loaded machine gets one more try; a test that

@@ -371,7 +371,9 @@ describe('a long task list in the browser', () => {
   it('draws only the rows in view, keeps a focused row while it scrolls away, and completes the last row', async () => {
     await longPage.goto(`${app}/app/tasks/`);
     await longRow(1).waitFor();
-    await expect.poll(drawnRows).toBeLessThan(COUNT / 2);
+    // the windowed list itself, not the first 60 rows drawn whole while its code loads (swapping them remounts
+    // the rows, which would take the focus set below with them)
+    await expect.poll(drawnRows).toBeLessThan(60);
 
     await longRow(1).locator('.task-row-body').focus();
     // scrolled again until the last row is drawn: rows measured on the way change the list's height
