@@ -37,7 +37,7 @@ function QuadrantPanel({ quadrant, tasks, onToggle, onEdit, onDelete, onAdd }: P
         </h2>
         <button
           type="button"
-          className="quadrant-panel-add"
+          className="app-icon-button quadrant-panel-add"
           style={{ color: accent.text }}
           aria-label={`在「${label}」新建任务`}
           title={`在「${label}」新建任务`}

@@ -35,7 +35,7 @@ export function AppSidebar({
         </Link>
         <button
           type="button"
-          className="app-brand-toggle"
+          className="app-icon-button app-brand-toggle"
           title={toggleLabel}
           aria-label={toggleLabel}
           onClick={onToggle}

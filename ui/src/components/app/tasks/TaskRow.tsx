@@ -80,7 +80,13 @@ export const TaskRow = memo(function TaskRow({ task, onToggle, onEdit, onDelete,
         </div>
         {onEdit && task.note && <div className="task-row-note">{task.note}</div>}
       </div>
-      <button type="button" className="task-row-delete" aria-label="删除" title="删除" onClick={() => onDelete(task)}>
+      <button
+        type="button"
+        className="app-icon-button task-row-delete"
+        aria-label="删除"
+        title="删除"
+        onClick={() => onDelete(task)}
+      >
         <DeleteOutlined />
       </button>
     </div>
