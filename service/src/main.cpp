@@ -1,6 +1,8 @@
 #include "app/demo_seed.hpp"
+#include "app/migrate_db.hpp"
 #include "app/options.hpp"
 #include "app/service.hpp"
+#include "db/database.hpp"
 #include "logging/log.hpp"
 
 #include <atomic>
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "migrate-db")
+        return app::migrate_db(std::span(args).subspan(1));
     app::Environment environment{environment_value("XDG_DATA_HOME"), environment_value("HOME"),
                                  environment_value("TALLYWAY_SMTP_PASSWORD")};
     auto options = app::parse_options(args, environment);
@@ -46,7 +50,7 @@ int main(int argc, char** argv) {
     // The default data folder is this service's own: one made by an older build with the usual mode is
     // tightened like the folders the database makes. A folder named with --db may be shared and is left
     // alone.
-    if (options->db_path == app::default_db_path(environment))
+    if (options->db_url.empty() && options->db_path == app::default_db_path(environment))
         (void)chmod(options->db_path.parent_path().c_str(), 0700);
 
     auto service = app::Service::open(*options);
@@ -68,7 +72,7 @@ int main(int argc, char** argv) {
         logging::error("start-up failed: " + port.error());
         return 1;
     }
-    logging::info("database " + options->db_path.string());
+    logging::info("database " + db::printable(db::Location{options->db_path, options->db_url}));
 
     std::atomic<bool> finished{false};
     std::thread signal_waiter([&] {

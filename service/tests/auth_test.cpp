@@ -434,14 +434,14 @@ TEST(Accounts, DeletingAnAccountNeedsItsCodeAndRemovesIt) {
 
 TEST(Accounts, AnswerUnderBothApiRootsAndKeepDataAcrossARestart) {
     TempDir dir;
-    auto db = dir.path() / "service.db";
+    TestDatabase database(dir.path());
     Account account;
     {
-        TestService service(TestService::Setup{.db_path = db});
+        TestService service(TestService::Setup{.db = database.location()});
         account = register_account(service, "max@example.com");
         EXPECT_EQ(service.get("/api/todo/v1/auth/me", account.access_token).status, 200);
     }
-    TestService service(TestService::Setup{.db_path = db});
+    TestService service(TestService::Setup{.db = database.location()});
     EXPECT_EQ(service.get("/v1/auth/me", account.access_token).status, 200);
     auto login = service.send("POST", "/api/todo/v1/auth/login",
                               json{{"email", "max@example.com"}, {"password", account.password}});

@@ -83,7 +83,7 @@ TEST(Scoping, DeletingAnAccountRemovesEveryRowOfIt) {
                   .status,
               204);
 
-    auto db = db::Database::open(service.db_path());
+    auto db = db::Database::open(service.db_location());
     ASSERT_TRUE(db);
     auto conn = (*db)->lock();
     for (const char* table : {"tasks", "task_series", "categories", "pomodoro_sessions", "feedback",

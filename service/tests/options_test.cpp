@@ -1,4 +1,5 @@
 #include "app/options.hpp"
+#include "db/database.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,10 @@ TEST(Options, RefusesMalformedValues) {
         {"--access-token-ttl", "0"},
         {"--access-token-ttl", "ten"},
         {"--db"},
+        {"--db", ""},
+        {"--db", "sqlite:///tmp/x.db"},
+        {"--db", "mysql://db.example.com/tallyway"},
+        {"--db", "HTTP://example.com/x.db"},
         {"--allowed-host", "todo.example.org:3001"},
         {"--allowed-host", ""},
         {"--unknown"},
@@ -109,6 +114,45 @@ TEST(Options, RefusesMalformedValues) {
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse_options(args, {})) << args.front() << " " << (args.size() > 1 ? args[1] : "");
+}
+
+TEST(Options, DbTakesAPathOrAPostgresUrl) {
+    struct Case {
+        std::string_view given;
+        std::string path;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"relative/service.db", "relative/service.db", ""},
+        {"/srv/tallyway/service.db", "/srv/tallyway/service.db", ""},
+        {"a:b.db", "a:b.db", ""}, // a colon alone does not make a URL
+        {"postgres://app@db.example.com/tallyway", "", "postgres://app@db.example.com/tallyway"},
+        {"postgresql://app:pw@/tallyway?host=/run/postgresql", "",
+         "postgresql://app:pw@/tallyway?host=/run/postgresql"},
+        {"PostgreSQL://db/tallyway", "", "PostgreSQL://db/tallyway"},
+    };
+    for (const Case& c : cases) {
+        auto options = parse_options(std::vector<std::string_view>{"--db", c.given}, {});
+        ASSERT_TRUE(options) << c.given << ": " << options.error();
+        EXPECT_EQ(options->db_path.string(), c.path) << c.given;
+        EXPECT_EQ(options->db_url, c.url) << c.given;
+    }
+    auto refused = parse_options(std::vector<std::string_view>{"--db", "sqlite:///tmp/x.db"}, {});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("postgres://"), std::string::npos) << refused.error();
+}
+
+TEST(Options, PrintableDbLocationHidesThePassword) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgres://app:s3cret@db.example.com:5432/tallyway",
+         "postgres://app:***@db.example.com:5432/tallyway"},
+        {"postgres://app@db.example.com/tallyway", "postgres://app@db.example.com/tallyway"},
+        {"postgresql:///tallyway?host=/run/pg&password=s3cret&sslmode=require",
+         "postgresql:///tallyway?host=/run/pg&password=***&sslmode=require"},
+        {"postgresql://db/tallyway?password=s3cret", "postgresql://db/tallyway?password=***"},
+    };
+    for (const auto& [url, shown] : cases)
+        EXPECT_EQ(db::printable(db::Location{{}, url}), shown);
 }
 
 } // namespace

@@ -52,6 +52,8 @@ int wait_exit(pid_t pid) {
 }
 
 TEST(ServiceProcess, PrintsItsAddressServesAndStopsCleanlyOnEachStopSignal) {
+    if (on_postgres())
+        GTEST_SKIP() << "about the SQLite file the service makes";
     for (int signal_number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal_number);
         TempDir dir;
@@ -80,8 +82,9 @@ TEST(ServiceProcess, PrintsItsAddressServesAndStopsCleanlyOnEachStopSignal) {
 // in the database afterwards, once, and the process exits 0.
 TEST(ServiceProcess, StopSignalDuringWritesLosesNoAcknowledgedWrite) {
     TempDir dir;
-    auto db = dir.path() / "service.db";
-    Child child = spawn({"--listen", "127.0.0.1:0", "--db", db.string(), "--dev-email-code", k_test_code});
+    TestDatabase database(dir.path());
+    Child child =
+        spawn({"--listen", "127.0.0.1:0", "--db", database.argument(), "--dev-email-code", k_test_code});
     ASSERT_GT(child.pid, 0);
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, child.out), nullptr);
@@ -132,7 +135,7 @@ TEST(ServiceProcess, StopSignalDuringWritesLosesNoAcknowledgedWrite) {
         writer.join();
     fclose(child.out);
 
-    auto reopened = db::Database::open(db);
+    auto reopened = db::Database::open(database.location());
     ASSERT_TRUE(reopened) << reopened.error();
     auto conn = (*reopened)->lock();
     for (const auto& title : acknowledged) {

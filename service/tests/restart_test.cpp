@@ -8,7 +8,8 @@ namespace {
 
 TEST(Database, KeepsRowsAcrossReopeningAndDoesNotMigrateTwice) {
     TempDir dir;
-    auto path = dir.path() / "service.db";
+    TestDatabase database(dir.path());
+    auto path = database.location();
     {
         auto db = db::Database::open(path);
         ASSERT_TRUE(db) << db.error();
@@ -25,6 +26,8 @@ TEST(Database, KeepsRowsAcrossReopeningAndDoesNotMigrateTwice) {
 }
 
 TEST(Database, RefusesAFileThatIsNotADatabase) {
+    if (on_postgres())
+        GTEST_SKIP() << "about the SQLite file";
     TempDir dir;
     auto path = dir.path() / "service.db";
     {

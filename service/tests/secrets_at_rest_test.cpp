@@ -20,6 +20,8 @@ unsigned mode_of(const std::filesystem::path& path) {
 }
 
 TEST(SecretsAtRest, TheDataFolderAndEveryDatabaseFileAreTheOwnersOnly) {
+    if (on_postgres())
+        GTEST_SKIP() << "about the SQLite file and its companions";
     TempDir dir;
     {
         auto db = dir.path() / "data" / "tallyway" / "service.db";
@@ -47,13 +49,13 @@ TEST(SecretsAtRest, TheDataFolderAndEveryDatabaseFileAreTheOwnersOnly) {
 
 TEST(SecretsAtRest, EmailCodesAreHashedWithTheKeyBesideTheDatabase) {
     TempDir dir;
-    auto db = dir.path() / "service.db";
+    TestDatabase database(dir.path()); // on PostgreSQL the key is kept in the database
     auto send_code = [](TestService& service) {
         return service.send("POST", "/v1/auth/email/send-code",
                             json{{"email", "bo@example.com"}, {"purpose", "register"}});
     };
     {
-        TestService service(TestService::Setup{.db_path = db});
+        TestService service(TestService::Setup{.db = database.location()});
         ASSERT_EQ(send_code(service).status, 200);
         auto conn = service.context().db.lock();
         auto row = conn.query_one("SELECT code_hash FROM email_codes");
@@ -65,13 +67,16 @@ TEST(SecretsAtRest, EmailCodesAreHashedWithTheKeyBesideTheDatabase) {
     }
     // The key lasts across restarts, so a code sent before one still works after it.
     {
-        TestService service(TestService::Setup{.db_path = db});
+        TestService service(TestService::Setup{.db = database.location()});
         auto registered = service.send(
             "POST", "/v1/auth/register",
             json{{"email", "bo@example.com"}, {"password", "password-1"}, {"code", k_test_code}});
         EXPECT_EQ(registered.status, 200) << registered.body;
     }
+    if (on_postgres())
+        return;
     // A damaged key stops the service rather than being replaced, which would void every stored code.
+    auto db = database.location().path;
     std::ofstream(dir.path() / "service.db.key", std::ios::trunc) << "short";
     app::Options options;
     options.port = 0;

@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include "auth/users.hpp"
+#include "db/database.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -146,9 +147,11 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             if (auto parsed = parse_listen(*text, options); !parsed)
                 return std::unexpected(parsed.error());
         } else if (flag == "--db") {
-            if (text->empty())
-                return std::unexpected("--db needs a path");
-            options.db_path = std::filesystem::path(*text);
+            auto location = db::parse_location(*text);
+            if (!location)
+                return std::unexpected(location.error());
+            options.db_path = location->path;
+            options.db_url = location->url;
         } else if (flag == "--desktop-dir") {
             if (text->empty())
                 return std::unexpected("--desktop-dir needs a folder");

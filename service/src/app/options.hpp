@@ -19,7 +19,9 @@ namespace service::app {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 3001;
+    // A SQLite file, unless db_url names a PostgreSQL database (postgres://...).
     std::filesystem::path db_path;
+    std::string db_url;
     std::optional<std::filesystem::path> desktop_dir;
     std::optional<std::string> dev_email_code;
     // Host names answered when listening on a non-loopback address (loopback names always are).
@@ -52,7 +54,8 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
                                                   const Environment& environment);
 
 inline constexpr std::string_view k_usage =
-    "usage: tallyway-service [--listen HOST:PORT] [--db PATH] [--desktop-dir DIR] [--dev-email-code CODE]\n"
+    "usage: tallyway-service [--listen HOST:PORT] [--db PATH|postgres://...] [--desktop-dir DIR] "
+    "[--dev-email-code CODE]\n"
     "                        [--seed-demo] [--access-token-ttl SECONDS]\n"
     "                        [--smtp-url smtp[s]://HOST[:PORT] --smtp-from ADDRESS [--smtp-from-name NAME]\n"
     "                         [--smtp-user USER]]   (the SMTP password comes from TALLYWAY_SMTP_PASSWORD)\n"

@@ -2,6 +2,8 @@
 
 #include "app/routes.hpp"
 #include "crypto/key_file.hpp"
+#include "crypto/secrets.hpp"
+#include "db/shared_key.hpp"
 
 #include <sodium.h>
 
@@ -16,10 +18,14 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
                               ? options.workers
                               : tallyway::http::default_worker_count(std::thread::hardware_concurrency());
     // A reading connection per worker: a worker never waits for another one's reader.
-    auto db = db::Database::open(options.db_path, workers);
+    auto db = options.db_url.empty() ? db::Database::open(options.db_path, workers)
+                                     : db::Database::open_postgres(options.db_url, workers);
     if (!db)
         return std::unexpected(db.error());
-    auto code_key = crypto::load_or_create_key(options.db_path.string() + ".key");
+    // Beside a SQLite file the key has a file of its own; processes sharing a PostgreSQL database share it
+    // there, since each must check the codes the others sent.
+    auto code_key = options.db_url.empty() ? crypto::load_or_create_key(options.db_path.string() + ".key")
+                                           : db::shared_key(**db, "email_codes", crypto::random_key());
     if (!code_key)
         return std::unexpected(code_key.error());
     std::unique_ptr<Service> service(new Service());

@@ -58,9 +58,10 @@ std::expected<std::optional<User>, std::string> find_user_by_email(db::Connectio
 std::expected<std::int64_t, std::string> insert_user(db::Connection& conn, const std::string& email,
                                                      const std::optional<std::string>& password_hash,
                                                      std::int64_t now) {
-    TRY(conn.execute("INSERT INTO users(email, password_hash, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                     {email, password_hash, now, now}));
-    return conn.last_insert_rowid();
+    auto row = TRY(conn.query_one("INSERT INTO users(email, password_hash, created_at, updated_at) "
+                                  "VALUES (?, ?, ?, ?) RETURNING id",
+                                  {email, password_hash, now, now}));
+    return row->integer("id");
 }
 
 std::expected<void, std::string> set_password_hash(db::Connection& conn, std::int64_t user_id,
@@ -101,10 +102,11 @@ std::expected<std::int64_t, std::string> replace_code(db::Connection& conn, cons
                      {email, purpose, forget_before}));
     TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE email = ? AND purpose = ? AND used_at IS NULL",
                      {now, email, purpose}));
-    TRY(conn.execute("INSERT INTO email_codes(email, purpose, code_hash, created_at, expires_at) "
-                     "VALUES (?, ?, ?, ?, ?)",
-                     {email, purpose, code_hash, now, expires_at}));
-    return conn.last_insert_rowid();
+    auto row =
+        TRY(conn.query_one("INSERT INTO email_codes(email, purpose, code_hash, created_at, expires_at) "
+                           "VALUES (?, ?, ?, ?, ?) RETURNING id",
+                           {email, purpose, code_hash, now, expires_at}));
+    return row->integer("id");
 }
 
 std::expected<std::optional<OpenCode>, std::string> newest_open_code(db::Connection& conn,
@@ -144,8 +146,9 @@ std::expected<TokenPair, std::string> open_session(db::Connection& conn, std::in
                      "(SELECT 1 FROM refresh_tokens r WHERE r.session_id = sessions.id AND r.used_at IS NULL "
                      "AND r.expires_at > ?2))",
                      {user_id, now, now - k_session_lifetime_ms}));
-    TRY(conn.execute("INSERT INTO sessions(user_id, created_at) VALUES (?, ?)", {user_id, now}));
-    return add_tokens(conn, conn.last_insert_rowid(), now, access_ttl_ms);
+    auto row = TRY(conn.query_one("INSERT INTO sessions(user_id, created_at) VALUES (?, ?) RETURNING id",
+                                  {user_id, now}));
+    return add_tokens(conn, row->integer("id"), now, access_ttl_ms);
 }
 
 std::expected<Rotation, std::string> rotate_refresh_token(db::Connection& conn,

@@ -1,53 +1,28 @@
 #include "db/database.hpp"
 
+#include "db/handle.hpp"
 #include "db/schema.hpp"
-
-#include <sqlite3.h>
 
 #include <tallyway/expected_try.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
 namespace service::db {
 
-// One SQLite connection with its prepared statements.
-struct Handle {
-    sqlite3* db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> cache;
-
-    ~Handle() {
-        for (auto& [sql, statement] : cache)
-            sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-};
-
 namespace {
 
 thread_local bool t_read_only = false;
-
-std::string sqlite_error(sqlite3* handle, std::string_view what) {
-    return std::string(what) + ": " + sqlite3_errmsg(handle);
-}
-
-std::expected<std::unique_ptr<Handle>, std::string> open_handle(const std::filesystem::path& path) {
-    auto handle = std::make_unique<Handle>();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &handle->db, flags, nullptr) != SQLITE_OK)
-        return std::unexpected("opening database " + path.string() +
-                               " failed: " + (handle->db ? sqlite3_errmsg(handle->db) : "out of memory"));
-    // Only a checkpoint or a recovery makes a WAL connection wait, and briefly.
-    sqlite3_busy_timeout(handle->db, 5000);
-    return handle;
-}
 
 // Creates the missing folders on the way to `folder`, each readable by the owner only.
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
@@ -133,13 +108,18 @@ std::optional<std::int64_t> Row::optional_integer(std::string_view column) const
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : m_database(other.m_database), m_handle(other.m_handle), m_writer_lock(std::move(other.m_writer_lock)) {
+    : m_database(other.m_database), m_handle(other.m_handle), m_writer_lock(std::move(other.m_writer_lock)),
+      m_leased(other.m_leased), m_read_only(other.m_read_only) {
     other.m_handle = nullptr;
 }
 
 Connection::~Connection() {
-    if (m_handle && is_reader())
+    if (m_handle && m_leased)
         m_database->return_reader(*m_handle);
+}
+
+Dialect Connection::dialect() const {
+    return m_database->dialect();
 }
 
 void Connection::move_to_writer() {
@@ -147,104 +127,41 @@ void Connection::move_to_writer() {
     m_handle = nullptr;
     m_writer_lock = std::unique_lock(m_database->m_writer_mutex);
     m_handle = m_database->m_writer.get();
+    m_leased = false;
+    m_read_only = false;
 }
 
-std::expected<sqlite3_stmt*, std::string> Connection::prepare(std::string_view sql,
-                                                              std::initializer_list<Param> params) {
-    std::string key(sql);
-    sqlite3_stmt* statement = nullptr;
-    for (;;) {
-        auto& cache = m_handle->cache;
-        if (auto found = cache.find(key); found != cache.end()) {
-            statement = found->second;
-        } else {
-            if (sqlite3_prepare_v2(m_handle->db, key.c_str(), static_cast<int>(key.size()), &statement,
-                                   nullptr) != SQLITE_OK)
-                return std::unexpected(sqlite_error(m_handle->db, "preparing statement failed"));
-            cache.emplace(key, statement);
-        }
-        if (!is_reader() || sqlite3_stmt_readonly(statement))
-            break;
-        move_to_writer();
-    }
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    int index = 1;
-    for (const Param& param : params) {
-        int rc = SQLITE_OK;
-        const auto& value = param.value();
-        if (std::holds_alternative<std::monostate>(value)) {
-            rc = sqlite3_bind_null(statement, index);
-        } else if (auto* number = std::get_if<std::int64_t>(&value)) {
-            rc = sqlite3_bind_int64(statement, index, *number);
-        } else if (auto* text = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
-                                   SQLITE_TRANSIENT);
-        } else if (auto* blob = std::get_if<Blob>(&value)) {
-            rc = sqlite3_bind_blob(statement, index, blob->bytes.data(), static_cast<int>(blob->bytes.size()),
-                                   SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK)
-            return std::unexpected(sqlite_error(m_handle->db, "binding parameter failed"));
-        ++index;
-    }
-    return statement;
+std::expected<int, std::string> Connection::begin() {
+    m_handle->clear_conflict();
+    return execute(dialect() == Dialect::postgres ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN IMMEDIATE");
 }
 
-std::expected<Rows, std::string> Connection::run(std::string_view sql, std::initializer_list<Param> params) {
-    auto prepared = prepare(sql, params);
-    if (!prepared)
-        return std::unexpected(prepared.error());
-    sqlite3_stmt* statement = *prepared;
-    Rows rows;
-    const int columns = sqlite3_column_count(statement);
-    auto names = std::make_shared<std::vector<std::string>>();
-    for (int column = 0; column < columns; ++column)
-        names->emplace_back(sqlite3_column_name(statement, column));
-    for (;;) {
-        int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            std::string message = sqlite_error(m_handle->db, "running statement failed");
-            sqlite3_reset(statement);
-            return std::unexpected(message);
-        }
-        std::vector<Row::Value> values;
-        values.reserve(columns);
-        for (int column = 0; column < columns; ++column) {
-            switch (sqlite3_column_type(statement, column)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(statement, column));
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* bytes = sqlite3_column_blob(statement, column);
-                int size = sqlite3_column_bytes(statement, column);
-                values.emplace_back(std::string(static_cast<const char*>(bytes), bytes ? size : 0));
-                break;
-            }
-            default:
-                values.emplace_back(std::monostate{});
-            }
-        }
-        rows.emplace_back(names, std::move(values));
+bool Connection::conflicted() const {
+    return m_handle->conflicted();
+}
+
+std::expected<Rows, std::string> Connection::run(std::string_view sql, std::span<const Param> params,
+                                                 int& changes) {
+    if (m_read_only) {
+        auto writes = m_handle->writes(sql);
+        if (!writes)
+            return std::unexpected(writes.error());
+        if (*writes)
+            move_to_writer();
     }
-    sqlite3_reset(statement);
-    return rows;
+    return m_handle->run(sql, params, changes);
 }
 
 std::expected<Rows, std::string> Connection::query(std::string_view sql,
                                                    std::initializer_list<Param> params) {
-    return run(sql, params);
+    int changes = 0;
+    return run(sql, std::span(params.begin(), params.size()), changes);
 }
 
 std::expected<std::optional<Row>, std::string> Connection::query_one(std::string_view sql,
                                                                      std::initializer_list<Param> params) {
-    auto rows = run(sql, params);
+    int changes = 0;
+    auto rows = run(sql, std::span(params.begin(), params.size()), changes);
     if (!rows)
         return std::unexpected(rows.error());
     if (rows->empty())
@@ -254,27 +171,25 @@ std::expected<std::optional<Row>, std::string> Connection::query_one(std::string
 
 std::expected<int, std::string> Connection::execute(std::string_view sql,
                                                     std::initializer_list<Param> params) {
-    auto rows = run(sql, params);
+    int changes = 0;
+    auto rows = run(sql, std::span(params.begin(), params.size()), changes);
     if (!rows)
         return std::unexpected(rows.error());
-    return sqlite3_changes(m_handle->db);
+    return changes;
+}
+
+std::expected<int, std::string> Connection::execute(std::string_view sql, const std::vector<Param>& params) {
+    int changes = 0;
+    auto rows = run(sql, std::span(params), changes);
+    if (!rows)
+        return std::unexpected(rows.error());
+    return changes;
 }
 
 std::expected<void, std::string> Connection::execute_script(std::string_view sql) {
-    if (is_reader())
+    if (m_read_only)
         move_to_writer(); // scripts are schema changes
-    char* message = nullptr;
-    std::string text(sql);
-    if (sqlite3_exec(m_handle->db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string error = std::string("running script failed: ") + (message ? message : "unknown error");
-        sqlite3_free(message);
-        return std::unexpected(error);
-    }
-    return {};
-}
-
-std::int64_t Connection::last_insert_rowid() const {
-    return sqlite3_last_insert_rowid(m_handle->db);
+    return m_handle->execute_script(sql);
 }
 
 Database::Database() = default;
@@ -284,27 +199,47 @@ std::expected<std::unique_ptr<Database>, std::string> Database::open(const std::
     TRY(create_private_folders(path.parent_path()));
     TRY(make_files_private(path));
     std::unique_ptr<Database> database(new Database());
-    database->m_writer = TRY(open_handle(path));
+    database->m_writer = TRY(open_sqlite(path, false));
     {
         Connection connection = database->writer();
-        // NORMAL is durable in WAL mode against a crash of the process; only a power cut can lose the last
-        // commits, never corrupt the file.
-        if (auto pragmas = connection.execute_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
-                                                     "PRAGMA synchronous=NORMAL;");
-            !pragmas)
-            return std::unexpected(pragmas.error());
         if (auto migrated = migrate(connection); !migrated)
             return std::unexpected("migrating " + path.string() + " failed: " + migrated.error());
     }
     for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i) {
-        auto reader = TRY(open_handle(path));
-        if (sqlite3_exec(reader->db, "PRAGMA query_only=ON; PRAGMA foreign_keys=ON;", nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
-            return std::unexpected(sqlite_error(reader->db, "setting up a reading connection failed"));
+        auto reader = TRY(open_sqlite(path, true));
         database->m_free_readers.push_back(reader.get());
         database->m_readers.push_back(std::move(reader));
     }
     return database;
+}
+
+std::expected<std::unique_ptr<Database>, std::string> Database::open_postgres(const std::string& url,
+                                                                              std::size_t connections) {
+    std::unique_ptr<Database> database(new Database());
+    database->m_dialect = Dialect::postgres;
+    for (std::size_t i = 0; i < std::max<std::size_t>(connections, 1); ++i) {
+        auto handle = TRY(open_postgres_handle(url));
+        database->m_free_readers.push_back(handle.get());
+        database->m_readers.push_back(std::move(handle));
+    }
+    Connection connection = database->lock();
+    if (auto migrated = migrate(connection); !migrated)
+        return std::unexpected("migrating " + printable(Location{{}, url}) + " failed: " + migrated.error());
+    return database;
+}
+
+std::expected<std::unique_ptr<Database>, std::string> Database::open(const Location& location,
+                                                                     std::size_t connections) {
+    if (location.is_postgres())
+        return open_postgres(location.url, connections);
+    return open(location.path, connections);
+}
+
+void Database::pause_before_retry(int attempt) {
+    // Spread the retries of transactions that collided, so they do not collide again in step.
+    static thread_local std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<int> spread(1, 2 << std::min(attempt, 6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(spread(random)));
 }
 
 Database::~Database() {
@@ -313,14 +248,16 @@ Database::~Database() {
 }
 
 Connection Database::writer() {
+    if (m_dialect == Dialect::postgres)
+        return Connection(*this, lease_reader(), std::unique_lock<std::mutex>(), true, false);
     std::unique_lock lock(m_writer_mutex);
-    return Connection(*this, *m_writer, std::move(lock));
+    return Connection(*this, *m_writer, std::move(lock), false, false);
 }
 
 Connection Database::lock() {
-    if (!t_read_only)
+    if (!t_read_only || m_dialect == Dialect::postgres)
         return writer();
-    return Connection(*this, lease_reader(), std::unique_lock<std::mutex>());
+    return Connection(*this, lease_reader(), std::unique_lock<std::mutex>(), true, true);
 }
 
 Handle& Database::lease_reader() {

@@ -9,22 +9,35 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace service::db {
+
+enum class Dialect { sqlite, postgres };
+
+// Where the data lives: a SQLite file, or a PostgreSQL database named by a postgres:// URL.
+struct Location {
+    std::filesystem::path path;
+    std::string url;
+    bool is_postgres() const { return !url.empty(); }
+};
+
+// A file path, or a postgres:// or postgresql:// URL; any other URL is refused rather than taken for a
+// relative path.
+std::expected<Location, std::string> parse_location(std::string_view text);
+// The location for logs and messages: a URL without its password.
+std::string printable(const Location& location);
 
 struct Blob {
     std::string bytes;
 };
 
-// A value bound to a statement parameter. Only prepared statements reach SQLite: callers never build SQL text
-// from input.
+// A value bound to a statement parameter. Only prepared statements reach the database: callers never build
+// SQL text from input.
 class Param {
   public:
     Param(std::nullptr_t) {}
@@ -78,8 +91,9 @@ using Rows = std::vector<Row>;
 struct Handle;
 class Database;
 
-// One caller's use of the database: either the one writing connection, held exclusively, or a reading
-// connection from the pool (see ReadOnlyScope). Statements are prepared once per connection and cached.
+// One caller's use of the database. On SQLite either the one writing connection, held exclusively, or a
+// reading connection from the pool (see ReadOnlyScope); statements are prepared once per connection and
+// cached. On PostgreSQL a connection from the pool, shared with no one until it ends.
 class Connection {
   public:
     ~Connection();
@@ -92,25 +106,31 @@ class Connection {
                                                              std::initializer_list<Param> params = {});
     // Runs a statement and answers the number of rows it changed.
     std::expected<int, std::string> execute(std::string_view sql, std::initializer_list<Param> params = {});
+    // The same with a list of parameters made at run time (copying rows whose columns are known then).
+    std::expected<int, std::string> execute(std::string_view sql, const std::vector<Param>& params);
     // Runs several statements without parameters (schema scripts).
     std::expected<void, std::string> execute_script(std::string_view sql);
-    std::int64_t last_insert_rowid() const;
+    Dialect dialect() const;
 
   private:
     friend class Database;
-    Connection(Database& database, Handle& handle, std::unique_lock<std::mutex> writer_lock)
-        : m_database(&database), m_handle(&handle), m_writer_lock(std::move(writer_lock)) {}
+    Connection(Database& database, Handle& handle, std::unique_lock<std::mutex> writer_lock, bool leased,
+               bool read_only)
+        : m_database(&database), m_handle(&handle), m_writer_lock(std::move(writer_lock)), m_leased(leased),
+          m_read_only(read_only) {}
 
-    bool is_reader() const { return !m_writer_lock.owns_lock(); }
     // Gives the reading connection back and holds the writer from here on.
     void move_to_writer();
-    std::expected<sqlite3_stmt*, std::string> prepare(std::string_view sql,
-                                                      std::initializer_list<Param> params);
-    std::expected<Rows, std::string> run(std::string_view sql, std::initializer_list<Param> params);
+    std::expected<int, std::string> begin();
+    // Whether the transaction failed by losing a race with another one.
+    bool conflicted() const;
+    std::expected<Rows, std::string> run(std::string_view sql, std::span<const Param> params, int& changes);
 
     Database* m_database;
     Handle* m_handle;
-    std::unique_lock<std::mutex> m_writer_lock; // owned while m_handle is the writer
+    std::unique_lock<std::mutex> m_writer_lock; // owned while m_handle is SQLite's writer
+    bool m_leased;                              // m_handle goes back to the pool at the end
+    bool m_read_only;                           // a SQLite reading connection
 };
 
 // While one is alive on a thread, `Database::lock` on that thread hands out a reading connection: WAL lets it
@@ -133,43 +153,64 @@ class Database {
     // date, and opens `readers` reading connections beside the writer.
     static std::expected<std::unique_ptr<Database>, std::string> open(const std::filesystem::path& path,
                                                                       std::size_t readers = 4);
+    // Connects `connections` times to the PostgreSQL database at `url` and brings its schema up to date.
+    // Several processes may share the database: nothing here assumes it is the only writer.
+    static std::expected<std::unique_ptr<Database>, std::string> open_postgres(const std::string& url,
+                                                                               std::size_t connections = 4);
+    static std::expected<std::unique_ptr<Database>, std::string> open(const Location& location,
+                                                                      std::size_t connections = 4);
     // Closes the readers, then the writer, which folds the write-ahead log back into the file.
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // The writer, held until the Connection ends; inside a ReadOnlyScope a reader.
+    Dialect dialect() const { return m_dialect; }
+
+    // SQLite: the writer, held until the Connection ends; inside a ReadOnlyScope a reader. PostgreSQL: a
+    // connection from the pool.
     Connection lock();
 
-    // Runs `work` inside one transaction on the writer: committed when it returns a value, rolled back when
-    // it returns an error.
+    // Runs `work` inside one transaction: committed when it returns a value, rolled back when it returns an
+    // error. SQLite runs one transaction at a time; PostgreSQL runs them serializable, so each sees the data
+    // as if it ran alone, and runs `work` again (a bounded number of times) when it lost a race with another
+    // transaction. `work` therefore changes nothing but the database.
     template <class F> auto transaction(F&& work) -> decltype(work(std::declval<Connection&>())) {
-        Connection connection = writer();
-        if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun)
-            return std::unexpected(begun.error());
-        auto result = work(connection);
-        if (result.has_value()) {
-            if (auto committed = connection.execute("COMMIT"); !committed) {
+        for (int attempt = 1;; ++attempt) {
+            Connection connection = writer();
+            if (auto begun = connection.begin(); !begun)
+                return std::unexpected(begun.error());
+            auto result = work(connection);
+            if (result.has_value()) {
+                auto committed = connection.execute("COMMIT");
+                if (committed)
+                    return result;
+                if (!connection.conflicted() || attempt >= k_attempts) {
+                    (void)connection.execute("ROLLBACK");
+                    return std::unexpected(committed.error());
+                }
+            } else if (!connection.conflicted() || attempt >= k_attempts) {
                 (void)connection.execute("ROLLBACK");
-                return std::unexpected(committed.error());
+                return result;
             }
-        } else {
             (void)connection.execute("ROLLBACK");
+            pause_before_retry(attempt);
         }
-        return result;
     }
 
   private:
     friend class Connection;
+    static constexpr int k_attempts = 12;
     Database();
 
+    static void pause_before_retry(int attempt);
     Connection writer();
     Handle& lease_reader();
     void return_reader(Handle& handle);
 
+    Dialect m_dialect = Dialect::sqlite;
     std::unique_ptr<Handle> m_writer;
     std::mutex m_writer_mutex;
-    std::vector<std::unique_ptr<Handle>> m_readers;
+    std::vector<std::unique_ptr<Handle>> m_readers; // SQLite's readers, or every PostgreSQL connection
     std::vector<Handle*> m_free_readers;
     std::mutex m_readers_mutex;
     std::condition_variable m_reader_returned;

@@ -16,10 +16,10 @@ std::expected<std::int64_t, std::string> insert_feedback(db::Connection& conn, s
                                                          const std::optional<std::string>& contact,
                                                          const std::optional<std::string>& platform,
                                                          std::int64_t now) {
-    TRY(conn.execute(
-        "INSERT INTO feedback(user_id, content, contact, platform, created_at) VALUES (?, ?, ?, ?, ?)",
-        {user_id, content, contact, platform, now}));
-    return conn.last_insert_rowid();
+    auto row = TRY(conn.query_one("INSERT INTO feedback(user_id, content, contact, platform, created_at) "
+                                  "VALUES (?, ?, ?, ?, ?) RETURNING id",
+                                  {user_id, content, contact, platform, now}));
+    return row->integer("id");
 }
 
 } // namespace service::feedback

@@ -68,7 +68,8 @@ std::expected<Session, std::string> finish_session(db::Connection& conn, std::in
 std::expected<DayFigures, std::string> day_figures(db::Connection& conn, std::int64_t user_id,
                                                    std::int64_t start, std::int64_t end) {
     auto row =
-        TRY(conn.query_one("SELECT COUNT(*) AS started, COALESCE(SUM(status = 'completed'), 0) AS completed, "
+        TRY(conn.query_one("SELECT COUNT(*) AS started, COALESCE(SUM(CASE WHEN status = 'completed' THEN 1 "
+                           "ELSE 0 END), 0) AS completed, "
                            "COALESCE(SUM(CASE WHEN status = 'completed' THEN actual_duration_sec ELSE 0 "
                            "END), 0) AS focus_seconds "
                            "FROM pomodoro_sessions WHERE user_id = ? AND started_at >= ? AND started_at < ?",

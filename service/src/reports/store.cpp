@@ -12,11 +12,12 @@ std::expected<Figures, std::string> figures_for(db::Connection& conn, std::int64
     const std::int64_t end = period.end * dates::k_day_ms;
     constexpr std::string_view in_period = "user_id = ?1 AND ((due_at >= ?2 AND due_at < ?3) OR (due_at IS "
                                            "NULL AND created_at >= ?2 AND created_at < ?3))";
-    auto counts = TRY(
-        conn.query_one("SELECT COUNT(*) AS total, COALESCE(SUM(completed = 1), 0) AS completed, "
-                       "COALESCE(SUM(completed = 1 AND completed_at > due_at), 0) AS late FROM tasks WHERE " +
-                           std::string(in_period),
-                       {user_id, start, end}));
+    auto counts = TRY(conn.query_one(
+        "SELECT COUNT(*) AS total, COALESCE(SUM(CASE WHEN completed = 1 THEN 1 ELSE 0 END), 0) AS completed, "
+        "COALESCE(SUM(CASE WHEN completed = 1 AND completed_at > due_at THEN 1 ELSE 0 END), 0) AS late FROM "
+        "tasks WHERE " +
+            std::string(in_period),
+        {user_id, start, end}));
     Figures figures{counts->integer("total"), counts->integer("completed"), counts->integer("late"),
                     std::nullopt, 0};
     auto top =

@@ -96,8 +96,9 @@ std::expected<Task, std::string> add_occurrence(db::Connection& conn, std::int64
         "occurrence_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)",
         {id, user_id, from.title, occurrence_at, from.note, from.category, from.quadrant, from.series_id,
          occurrence_at, now, now}));
-    TRY(conn.execute("UPDATE task_series SET last_occurrence_at = MAX(last_occurrence_at, ?) WHERE id = ?",
-                     {occurrence_at, from.series_id}));
+    TRY(conn.execute(
+        "UPDATE task_series SET last_occurrence_at = ?1 WHERE id = ?2 AND last_occurrence_at < ?1",
+        {occurrence_at, from.series_id}));
     return load(conn, user_id, id);
 }
 
@@ -163,12 +164,12 @@ std::expected<std::vector<Task>, std::string> list_tasks(db::Connection& conn, s
 std::expected<std::vector<Task>, std::string> list_current_tasks(db::Connection& conn, std::int64_t user_id,
                                                                  std::int64_t now) {
     // open tasks and recent completions: two ranges of the index, sorted together; never the older history
-    auto rows = TRY(conn.query("SELECT * FROM (" + k_select_by_completion +
-                                   "WHERE t.user_id = ? AND t.completed = 0 " + "UNION ALL " +
-                                   k_select_by_completion +
-                                   "WHERE t.user_id = ? AND t.completed = 1 AND t.completed_at >= ?) " +
-                                   "ORDER BY created_at DESC, id DESC",
-                               {user_id, user_id, now - k_recent_completed_ms}));
+    auto rows = TRY(
+        conn.query("SELECT * FROM (" + k_select_by_completion + "WHERE t.user_id = ? AND t.completed = 0 " +
+                       "UNION ALL " + k_select_by_completion +
+                       "WHERE t.user_id = ? AND t.completed = 1 AND t.completed_at >= ?) AS current " +
+                       "ORDER BY created_at DESC, id DESC",
+                   {user_id, user_id, now - k_recent_completed_ms}));
     return tasks_from_rows(rows);
 }
 
@@ -337,10 +338,10 @@ std::expected<CompletedPage, std::string> completed_page(db::Connection& conn, s
     // One statement for every filter combination: each condition is switched off by a NULL parameter.
     auto rows = TRY(conn.query(
         k_select + "WHERE t.user_id = ?1 AND t.completed = 1 "
-                   "AND (?2 IS NULL OR (CASE WHEN ?4 THEN t.due_at ELSE t.completed_at END >= ?2 "
-                   "                    AND CASE WHEN ?4 THEN t.due_at ELSE t.completed_at END < ?3)) "
+                   "AND (?2 IS NULL OR (CASE WHEN ?4 = 1 THEN t.due_at ELSE t.completed_at END >= ?2 "
+                   "                    AND CASE WHEN ?4 = 1 THEN t.due_at ELSE t.completed_at END < ?3)) "
                    "AND (?5 IS NULL OR t.category = ?5) "
-                   "AND (NOT ?6 OR t.category IS NULL OR t.category = '') "
+                   "AND (?6 = 0 OR t.category IS NULL OR t.category = '') "
                    "AND (?7 IS NULL OR t.completed_at < ?7 OR (t.completed_at = ?7 AND t.id < ?8)) "
                    "ORDER BY t.completed_at DESC, t.id DESC LIMIT ?9",
         {user_id, start, end, by_due, category, uncategorized, cursor_at, cursor_id, query.limit + 1}));

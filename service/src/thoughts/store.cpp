@@ -38,10 +38,15 @@ std::expected<void, std::string> attach_tags(db::Connection& conn, std::vector<T
     nlohmann::json ids = nlohmann::json::array();
     for (const Thought& thought : thoughts)
         ids.push_back(thought.id);
-    auto rows = TRY(conn.query("SELECT l.thought_id, t.id, t.name, t.emoji FROM thought_tag_links l "
-                               "JOIN thought_tags t ON t.id = l.tag_id "
-                               "WHERE l.thought_id IN (SELECT value FROM json_each(?)) ORDER BY l.position",
-                               {ids.dump()}));
+    // The ids go as one JSON array parameter, which each dialect unpacks with its own function.
+    const char* sql = conn.dialect() == db::Dialect::postgres
+                          ? "SELECT l.thought_id, t.id, t.name, t.emoji FROM thought_tag_links l "
+                            "JOIN thought_tags t ON t.id = l.tag_id WHERE l.thought_id IN "
+                            "(SELECT json_array_elements_text(CAST(? AS json))) ORDER BY l.position"
+                          : "SELECT l.thought_id, t.id, t.name, t.emoji FROM thought_tag_links l "
+                            "JOIN thought_tags t ON t.id = l.tag_id "
+                            "WHERE l.thought_id IN (SELECT value FROM json_each(?)) ORDER BY l.position";
+    auto rows = TRY(conn.query(sql, {ids.dump()}));
     std::map<std::string, std::vector<Tag>> by_thought;
     for (const auto& row : rows)
         by_thought[row.text("thought_id")].push_back(tag_from_row(row));

@@ -1,12 +1,17 @@
 #include "support/test_service.hpp"
 
+#include "crypto/secrets.hpp"
+
 #include <tallyway/http/client.h>
+
+#include <libpq-fe.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace service::testing {
@@ -29,13 +34,86 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
+namespace {
+
+std::optional<std::string> postgres_server_url() {
+    const char* folder = std::getenv("TALLYWAY_TEST_POSTGRES");
+    if (!folder || !*folder)
+        return std::nullopt;
+    std::ifstream file(std::filesystem::path(folder) / "url");
+    std::string url;
+    if (!std::getline(file, url) || url.empty())
+        throw std::runtime_error(std::string("no test PostgreSQL server in ") + folder);
+    return url;
+}
+
+// Runs one statement on the test server's maintenance database.
+void run_on_server(const std::string& sql) {
+    PGconn* conn = PQconnectdb(postgres_server_url()->c_str());
+    std::string error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = PQerrorMessage(conn);
+    } else {
+        PGresult* result = PQexec(conn, sql.c_str());
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            error = PQresultErrorMessage(result);
+        PQclear(result);
+    }
+    PQfinish(conn);
+    if (!error.empty())
+        throw std::runtime_error(sql + ": " + error);
+}
+
+} // namespace
+
+bool on_postgres() {
+    return postgres_server_url().has_value();
+}
+
+TestDatabase::TestDatabase(const std::filesystem::path& folder) {
+    auto server = postgres_server_url();
+    if (!server) {
+        m_location.path = folder / "service.db";
+        return;
+    }
+    // Letters and digits only: the name goes into the statement text.
+    m_name = "test_" + crypto::random_token().substr(0, 20);
+    std::erase_if(m_name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; });
+    for (char& c : m_name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    run_on_server("CREATE DATABASE " + m_name);
+    std::string url = *server;
+    auto slash = url.find("/postgres?");
+    if (slash == std::string::npos)
+        throw std::runtime_error("the test server's URL names no postgres database: " + url);
+    m_location.url = url.replace(slash + 1, std::string("postgres").size(), m_name);
+}
+
+TestDatabase::~TestDatabase() {
+    if (m_name.empty())
+        return;
+    try {
+        run_on_server("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+}
+
 TestService::TestService(Setup setup) {
     m_temp = std::make_unique<TempDir>();
-    m_db_path = setup.db_path.value_or(m_temp->path() / "service.db");
+    if (setup.db_path) {
+        m_db_location.path = *setup.db_path;
+    } else if (setup.db) {
+        m_db_location = *setup.db;
+    } else {
+        m_database = std::make_unique<TestDatabase>(m_temp->path());
+        m_db_location = m_database->location();
+    }
     app::Options options;
     options.host = "127.0.0.1";
     options.port = 0;
-    options.db_path = m_db_path;
+    options.db_path = m_db_location.path;
+    options.db_url = m_db_location.url;
     options.desktop_dir = setup.desktop_dir;
     options.dev_email_code = setup.dev_email_code;
     options.access_token_ttl_sec = setup.access_token_ttl_sec;
@@ -56,6 +134,7 @@ TestService::TestService(Setup setup) {
 TestService::~TestService() {
     m_service->stop();
     m_thread.join();
+    m_service.reset(); // closes the database before the test's database is dropped
 }
 
 Response TestService::request(const std::string& method, const std::string& path,

@@ -2,6 +2,7 @@
 
 #include "app/options.hpp"
 #include "app/service.hpp"
+#include "db/database.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,27 @@ class TempDir {
 
   private:
     std::filesystem::path m_path;
+};
+
+// Whether this run's tests use PostgreSQL: TALLYWAY_TEST_POSTGRES names the folder of a test server that
+// scripts/postgres-test-server started (it holds the server's URL).
+bool on_postgres();
+
+// The database a test uses: a SQLite file in `folder`, or on a PostgreSQL run a database of its own on the
+// test server, made fresh and dropped at the end, so tests stay independent and may run at once.
+class TestDatabase {
+  public:
+    explicit TestDatabase(const std::filesystem::path& folder);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    const db::Location& location() const { return m_location; }
+    // As given to --db.
+    std::string argument() const { return m_location.is_postgres() ? m_location.url : m_location.path.string(); }
+
+  private:
+    db::Location m_location;
+    std::string m_name; // the PostgreSQL database's name
 };
 
 // A clock the test moves by hand; starts at a fixed instant so no test depends on when it runs.
@@ -65,7 +87,10 @@ inline constexpr const char* k_test_code = "246810";
 class TestService {
   public:
     struct Setup {
+        // A SQLite file of the test's own (for tests about the file), or a database it shares between two
+        // services; by default a TestDatabase of the service's own.
         std::optional<std::filesystem::path> db_path = {};
+        std::optional<db::Location> db = {};
         std::optional<std::filesystem::path> desktop_dir = {};
         std::optional<Clock> clock = {};
         std::int64_t access_token_ttl_sec = 3600;
@@ -93,12 +118,13 @@ class TestService {
 
     int port() const { return m_port; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    const std::filesystem::path& db_path() const { return m_db_path; }
+    const db::Location& db_location() const { return m_db_location; }
     Context& context() { return m_service->context(); }
 
   private:
     std::unique_ptr<TempDir> m_temp;
-    std::filesystem::path m_db_path;
+    std::unique_ptr<TestDatabase> m_database;
+    db::Location m_db_location;
     std::unique_ptr<app::Service> m_service;
     std::thread m_thread;
     int m_port = 0;
