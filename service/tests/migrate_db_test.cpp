@@ -61,9 +61,13 @@ TEST(MigrateDb, CopiesADemoDatabaseThatThenServesFromPostgres) {
     ASSERT_EQ(login.status, 200) << login.body;
     EXPECT_EQ(after.get("/v1/tasks", login.json["accessToken"].get<std::string>()).json.size(), demo_tasks);
     // New rows take ids after the copied ones, and the code sent before the move still checks out.
-    Account joe = register_account(after, "joe@example.com");
-    EXPECT_GT(joe.id, 2);
-    EXPECT_EQ(after.send("POST", "/v1/feedback", json{{"content", "新的"}}, joe.access_token).status, 201);
+    auto joe =
+        after.send("POST", "/v1/auth/register",
+                   json{{"email", "joe@example.com"}, {"password", "password-1"}, {"code", k_test_code}});
+    ASSERT_EQ(joe.status, 200) << joe.body;
+    EXPECT_GT(joe.json["user"]["id"].get<std::int64_t>(), 2);
+    std::string token = joe.json["accessToken"];
+    EXPECT_EQ(after.send("POST", "/v1/feedback", json{{"content", "新的"}}, token).status, 201);
 }
 
 TEST(MigrateDb, RefusesWrongLocations) {

@@ -48,19 +48,25 @@ class Param {
     Param(const std::string& value) : m_value(value) {}
     Param(const char* value) : m_value(std::string(value)) {}
     Param(const Blob& value) : m_value(value) {}
-    Param(const std::optional<std::string>& value) {
+    Param(const std::optional<std::string>& value) : m_null_kind(NullKind::text) {
         if (value)
             m_value = *value;
     }
-    Param(const std::optional<std::int64_t>& value) {
+    Param(const std::optional<std::int64_t>& value) : m_null_kind(NullKind::integer) {
         if (value)
             m_value = *value;
     }
 
+    // What a NULL stands for: PostgreSQL needs a parameter's type where the statement does not give it
+    // (`? IS NULL`).
+    enum class NullKind { unknown, integer, text };
+
     const std::variant<std::monostate, std::int64_t, std::string, Blob>& value() const { return m_value; }
+    NullKind null_kind() const { return m_null_kind; }
 
   private:
     std::variant<std::monostate, std::int64_t, std::string, Blob> m_value;
+    NullKind m_null_kind = NullKind::unknown;
 };
 
 // One result row, read by column name (the statement's column or its alias), so that a change to a

@@ -17,6 +17,7 @@ constexpr Oid k_bytea = 17;
 constexpr Oid k_int8 = 20;
 constexpr Oid k_int2 = 21;
 constexpr Oid k_int4 = 23;
+constexpr Oid k_text = 25;
 constexpr Oid k_float4 = 700;
 constexpr Oid k_float8 = 701;
 constexpr Oid k_numeric = 1700;
@@ -117,8 +118,7 @@ class PostgresHandle final : public Handle {
                 lengths.push_back(0);
                 formats.push_back(0);
             } else if (auto* string = std::get_if<std::string>(&value)) {
-                // Unknown type: the server takes the type the statement gives the parameter.
-                types.push_back(0);
+                types.push_back(k_text);
                 values.push_back(string->c_str());
                 lengths.push_back(static_cast<int>(string->size()));
                 formats.push_back(0);
@@ -128,7 +128,10 @@ class PostgresHandle final : public Handle {
                 lengths.push_back(static_cast<int>(blob->bytes.size()));
                 formats.push_back(1);
             } else {
-                types.push_back(0);
+                auto kind = param.null_kind();
+                types.push_back(kind == Param::NullKind::integer ? k_int8
+                                : kind == Param::NullKind::text  ? k_text
+                                                                 : 0);
                 values.push_back(nullptr);
                 lengths.push_back(0);
                 formats.push_back(0);

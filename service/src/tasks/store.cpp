@@ -163,13 +163,14 @@ std::expected<std::vector<Task>, std::string> list_tasks(db::Connection& conn, s
 
 std::expected<std::vector<Task>, std::string> list_current_tasks(db::Connection& conn, std::int64_t user_id,
                                                                  std::int64_t now) {
-    // open tasks and recent completions: two ranges of the index, sorted together; never the older history
-    auto rows = TRY(
-        conn.query("SELECT * FROM (" + k_select_by_completion + "WHERE t.user_id = ? AND t.completed = 0 " +
-                       "UNION ALL " + k_select_by_completion +
-                       "WHERE t.user_id = ? AND t.completed = 1 AND t.completed_at >= ?) AS current " +
-                       "ORDER BY created_at DESC, id DESC",
-                   {user_id, user_id, now - k_recent_completed_ms}));
+    // open tasks and recent completions: two ranges of the index, sorted together; never the older history.
+    // INDEXED BY is SQLite's; PostgreSQL's planner finds that index for these ranges by itself.
+    const std::string& select = conn.dialect() == db::Dialect::postgres ? k_select : k_select_by_completion;
+    auto rows = TRY(conn.query(
+        "SELECT * FROM (" + select + "WHERE t.user_id = ? AND t.completed = 0 " + "UNION ALL " + select +
+            "WHERE t.user_id = ? AND t.completed = 1 AND t.completed_at >= ?) AS current " +
+            "ORDER BY created_at DESC, id DESC",
+        {user_id, user_id, now - k_recent_completed_ms}));
     return tasks_from_rows(rows);
 }
 

@@ -41,7 +41,9 @@ class TestDatabase {
     TestDatabase& operator=(const TestDatabase&) = delete;
     const db::Location& location() const { return m_location; }
     // As given to --db.
-    std::string argument() const { return m_location.is_postgres() ? m_location.url : m_location.path.string(); }
+    std::string argument() const {
+        return m_location.is_postgres() ? m_location.url : m_location.path.string();
+    }
 
   private:
     db::Location m_location;
