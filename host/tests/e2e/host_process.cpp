@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -48,10 +51,17 @@ HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& e
     }
 
     int pipe_fds[2];
+    int input_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         return;
+    if (pipe2(input_fds, O_CLOEXEC) != 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return;
+    }
     m_pid = fork();
     if (m_pid == 0) {
+        dup2(input_fds[0], STDIN_FILENO);
         dup2(pipe_fds[1], STDOUT_FILENO);
         dup2(pipe_fds[1], STDERR_FILENO);
         std::vector<char*> envp;
@@ -63,13 +73,38 @@ HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& e
         _exit(127);
     }
     close(pipe_fds[1]);
+    close(input_fds[0]);
     m_out = pipe_fds[0];
+    m_in = input_fds[1];
 }
 
 HostProcess::~HostProcess() {
     stop();
+    // A failed test shows what the host said, or why it ended, which the assertion alone cannot.
+    if (::testing::Test::HasFailure()) {
+        while (read_more(std::chrono::milliseconds(0))) {
+        }
+        std::string output;
+        for (const auto& line : m_lines)
+            output += "  " + line + "\n";
+        if (!m_buffer.empty())
+            output += "  " + m_buffer + "\n";
+        std::fprintf(stderr, "host %d ended with wait status %d (%s); its output:\n%s", m_pid, m_status,
+                     WIFSIGNALED(m_status) ? strsignal(WTERMSIG(m_status)) : "exit", output.c_str());
+    }
     if (m_out >= 0)
         close(m_out);
+    if (m_in >= 0)
+        close(m_in);
+}
+
+bool HostProcess::send(const std::string& line) {
+    const std::string text = line + "\n";
+    // A host that has ended must not end the test with SIGPIPE.
+    const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+    const bool sent = m_in >= 0 && write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    signal(SIGPIPE, previous);
+    return sent;
 }
 
 int HostProcess::stop() {
