@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 namespace desktop_test {
@@ -233,7 +234,40 @@ bool wait_for_local_storage(const fs::path& home, const std::string& key, std::c
     return false;
 }
 
+namespace {
+
+bool bindable(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 int free_port() {
+    // The host binds the port a while after it was picked, and a restart binds it again. A port from the
+    // kernel's ephemeral range can be taken meanwhile by any program on the machine that binds port 0 or
+    // connects out, so the host's port comes from below that range, where only an explicit bind takes it.
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    constexpr int first = 10000;
+    constexpr int app_default_port = 17346; // a developer's running app
+    if (low - 1 > first) {
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<int> pick(first, low - 1);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int port = pick(random);
+            if (port != app_default_port && bindable(port))
+                return port;
+        }
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

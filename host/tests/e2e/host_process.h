@@ -59,7 +59,7 @@ std::filesystem::path fresh_dir(const std::string& name);
 bool wait_for_local_storage(const std::filesystem::path& home, const std::string& key,
                             std::chrono::milliseconds timeout);
 
-// A loopback port that nothing listens on right now.
+// A loopback port that nothing uses right now, outside the range the kernel hands out by itself.
 int free_port();
 
 // The loopback port the host uses for the data folder `home`: picked free on first use and kept in the

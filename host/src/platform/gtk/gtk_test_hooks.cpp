@@ -229,6 +229,10 @@ void trace_commands(GtkPlatform::Impl& impl) {
     g_idle_add_once(
         [](gpointer data) {
             auto& impl = *static_cast<GtkPlatform::Impl*>(data);
+            if (!impl.command_handler) {
+                print_line("bridge commands not traced: no command handler yet");
+                return;
+            }
             impl.command_handler = [inner = std::move(impl.command_handler)](const std::string& command,
                                                                              const std::string& args,
                                                                              CommandReply reply) {
