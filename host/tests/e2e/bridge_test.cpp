@@ -102,8 +102,8 @@ TEST(DesktopBridge, PageDrivesTheTrayCountdownAndHearsTheTrayClick) {
     ASSERT_TRUE(cleared);
     // The end instant is 2.5 s after the page's clock and the host ticks once a second after each title: a
     // command that arrives late or a tick that wakes late on a loaded machine skips a second, so which of
-    // 00:02, 00:01 and 00:00 show is not fixed. At least one does, counting down, before 完成. (The app's own
-    // page may clear the title while it starts, which the next tick overwrites.)
+    // 00:02, 00:01 and 00:00 show is not fixed. At least one does, counting down, before 完成. (The app's
+    // start-up stop may have cleared the title after "01:01" as well, so empty labels do not count.)
     const auto done = watcher.wait_for_label("完成", *cleared, 10s);
     const auto labels = watcher.labels();
     std::string seen;
