@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::printf("listening on %s\n", (*service)->context().public_origin.c_str());
+    std::printf("listening on %s\n", (*service)->listening_origin().c_str());
     // After the address line, which tests read first.
     if (demo)
         std::printf("demo account %s: %s  password: %s\n", demo->created ? "created" : "kept (new password)",

@@ -15,6 +15,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int k_clients = 8;
+constexpr const char* k_public_origin = "https://todo.example.test";
 
 class TwoProcesses : public ::testing::Test {
   protected:
@@ -26,7 +27,9 @@ class TwoProcesses : public ::testing::Test {
                                                 "--sign-in-free-failures",
                                                 "3",
                                                 "--sign-in-failures-per-minute",
-                                                "6"};
+                                                "6",
+                                                "--public-origin",
+                                                k_public_origin};
         // One after the other: the first brings the schema up to date.
         m_first = std::make_unique<ServiceProcess>(flags, m_dir.path() / "first.log");
         m_second = std::make_unique<ServiceProcess>(flags, m_dir.path() / "second.log");
@@ -157,6 +160,18 @@ TEST_F(TwoProcesses, CategoryReordersAtBothLeaveOneOfTheSentOrders) {
         EXPECT_EQ(listed[0], listed[1]);
         EXPECT_NE(std::find(orders.begin(), orders.end(), listed[0]), orders.end())
             << "the order is none of those sent: " << json(listed[0]).dump();
+    }
+}
+
+TEST_F(TwoProcesses, AddressesHandedOutAreTheSameFromBoth) {
+    Account account = register_account(process(0), "avatar@example.com");
+    for (int i = 0; i < 2; ++i) {
+        auto ticket =
+            process(i).send("POST", "/v1/auth/avatar/upload-url", std::nullopt, account.access_token);
+        ASSERT_EQ(ticket.status, 200) << ticket.body;
+        EXPECT_TRUE(ticket.json["uploadUrl"].get<std::string>().starts_with(std::string(k_public_origin) +
+                                                                            "/v1/avatars/uploads/"))
+            << ticket.body;
     }
 }
 

@@ -68,7 +68,8 @@ std::expected<int, std::string> Service::bind() {
         host = "127.0.0.1";
     if (host.find(':') != std::string::npos)
         host = "[" + host + "]";
-    m_context->public_origin = "http://" + host + ":" + std::to_string(*port);
+    m_listening_origin = "http://" + host + ":" + std::to_string(*port);
+    m_context->public_origin = m_options.public_origin.value_or(m_listening_origin);
     return port;
 }
 
