@@ -164,11 +164,16 @@ std::expected<Rotation, std::string> rotate_refresh_token(db::Connection& conn,
         return Rotation{};
     std::int64_t session_id = row->integer("id");
     std::int64_t user_id = row->integer("user_id");
-    if (!row->is_null("used_at")) {
+    // Marked used only if no one else has: when two processes present the token at once, the one that loses
+    // sees a replay like any later one.
+    bool first_use =
+        row->is_null("used_at") &&
+        TRY(conn.execute("UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ? AND used_at IS NULL",
+                         {now, hash})) == 1;
+    if (!first_use) {
         TRY(end_session(conn, session_id, now));
         return Rotation{Replayed{user_id, session_id}};
     }
-    TRY(conn.execute("UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ?", {now, hash}));
     auto tokens = TRY(add_tokens(conn, session_id, now, access_ttl_ms));
     return Rotation{Rotated{user_id, std::move(tokens)}};
 }
