@@ -355,6 +355,8 @@ Outcome delete_account_call(Context& context, const Request& request) {
 void add_auth_routes(http::Router& router, Context& context) {
     router.set_token_resolver(
         [&context](std::string_view token) -> std::expected<std::optional<http::Caller>, std::string> {
+            // Only reads: a write request's check never waits for the writer, which another request holds.
+            db::ReadOnlyScope reading;
             auto conn = context.db.lock();
             auto bearer = TRY(resolve_access_token(conn, token, context.now()));
             if (!bearer)
