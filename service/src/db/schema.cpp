@@ -8,7 +8,7 @@ namespace {
 
 // Steps are only ever appended: a database that ran step N never runs it again. Every table that holds a
 // user's rows references users(id) ON DELETE CASCADE, so deleting an account removes all of its data.
-constexpr std::array<std::string_view, 4> k_steps = {
+constexpr std::array<std::string_view, 5> k_steps = {
     R"sql(
 CREATE TABLE users (
     id INTEGER PRIMARY KEY,
@@ -188,6 +188,24 @@ CREATE TABLE quote_acks (
     // other hands, and the session is revoked.
     R"sql(
 ALTER TABLE refresh_tokens ADD COLUMN used_at INTEGER;
+)sql",
+    // The sign-in back-off, shared by every process on the database. Wrong passwords per account (the
+    // normalised e-mail, whether or not such an account exists), with the wait the next one beyond the free
+    // ones brings; and one slot per attempt counted against the overall per-minute limit, reused once its
+    // minute has passed.
+    R"sql(
+CREATE TABLE sign_in_failures (
+    account TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failure_at BIGINT NOT NULL,
+    blocked_until BIGINT NOT NULL,
+    next_delay_ms BIGINT NOT NULL
+);
+CREATE INDEX sign_in_failures_by_age ON sign_in_failures(last_failure_at);
+CREATE TABLE sign_in_slots (
+    slot INTEGER PRIMARY KEY,
+    started_at BIGINT NOT NULL
+);
 )sql",
 };
 
