@@ -2,15 +2,12 @@
 import { useCallback } from 'react';
 import type { Task } from '../../../lib/app/rules/taskRecord';
 import { TaskRow, type TaskRowProps } from './TaskRow';
-import { preloadWindowedList, VirtualList } from './VirtualList';
+import { VirtualList } from './VirtualList';
 
 // A one-line row's height and the space between rows; every drawn row is measured.
 const ROW_HEIGHT = 62;
 const ROW_GAP = 8;
 const taskKey = (task: Task) => task.id;
-
-// fetched while the screen waits for the task list, so a long list can draw its first rows windowed at once
-preloadWindowedList().catch(() => undefined);
 
 export interface TaskRowListProps extends Pick<TaskRowProps, 'onToggle' | 'onEdit' | 'onDelete' | 'showQuadrantBadge'> {
   tasks: readonly Task[];

@@ -20,14 +20,13 @@ export interface VirtualListProps<T> {
 
 type WindowedListType = ComponentType<VirtualListProps<unknown>>;
 
-// The windowed half stays out of the first scripts of a screen with short lists. Its code is fetched when a
-// screen with lists loads, beside the task list call, so it is there when a long list first draws; a long list
-// drawn before it arrives waits for it rather than drawing rows that would be drawn anew (and lose the
-// keyboard focus) when it comes.
+// The windowed half stays out of the first scripts of a screen with short lists: its code is fetched when the
+// first long list is drawn (a few kilobytes from the loopback server). Until it arrives the long list waits
+// rather than drawing rows that would be drawn anew (and lose the keyboard focus) when it comes.
 let LoadedWindowedList: WindowedListType | null = null;
 let windowedListCode: Promise<void> | null = null;
 
-export function preloadWindowedList(): Promise<void> {
+function loadWindowedList(): Promise<void> {
   windowedListCode ??= import('./WindowedList').then(
     (module) => {
       LoadedWindowedList = module.default as WindowedListType;
@@ -48,7 +47,7 @@ function useWindowedListCode(): CodeState {
   useEffect(() => {
     if (state !== 'loading') return undefined;
     let live = true;
-    preloadWindowedList().then(
+    loadWindowedList().then(
       () => live && setState('ready'),
       () => live && setState('failed'),
     );
