@@ -1,6 +1,7 @@
 #include "web_server/url_map.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace app_lib::web_server {
 
@@ -12,9 +13,25 @@ constexpr int k_forbidden = 403;
 constexpr int k_not_found = 404;
 
 // Symbolic links inside the bundle may point anywhere; only files that really lie under the root are served.
-bool resolves_inside(const fs::path& real_root, const fs::path& file) {
+// Without a link below the root (the usual bundle) the file lies there as named, which one lstat() per
+// component shows; resolving every component of the whole path took a system call each.
+bool resolves_inside(const fs::path& root, const fs::path& real_root, const fs::path& file) {
     if (real_root.empty())
         return false;
+    bool linked = false;
+    fs::path at = root;
+    for (const fs::path& part : file.lexically_relative(root)) {
+        at /= part;
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode)) {
+            linked = true;
+            break;
+        }
+    }
+    if (!linked)
+        return true;
     std::error_code ec;
     const fs::path real_file = fs::canonical(file, ec);
     if (ec)
@@ -24,11 +41,12 @@ bool resolves_inside(const fs::path& real_root, const fs::path& file) {
     return root_end == real_root.end() && file_at != real_file.end();
 }
 
-std::expected<fs::path, int> regular_file(const fs::path& real_root, const fs::path& file) {
+std::expected<fs::path, int> regular_file(const fs::path& root, const fs::path& real_root,
+                                          const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         return std::unexpected(k_not_found);
-    if (!resolves_inside(real_root, file))
+    if (!resolves_inside(root, real_root, file))
         return std::unexpected(k_forbidden);
     return file;
 }
@@ -49,7 +67,7 @@ std::expected<fs::path, int> map_url_to_file(const fs::path& root, const fs::pat
                                              std::string_view path) {
     path.remove_prefix(std::min(path.find_first_not_of('/'), path.size()));
     if (path.empty())
-        return regular_file(real_root, root / "app" / "tasks" / "index.html");
+        return regular_file(root, real_root, root / "app" / "tasks" / "index.html");
 
     fs::path result = root;
     while (!path.empty()) {
@@ -68,7 +86,7 @@ std::expected<fs::path, int> map_url_to_file(const fs::path& root, const fs::pat
     std::error_code ec;
     if (fs::is_directory(result, ec))
         result /= "index.html";
-    return regular_file(real_root, result);
+    return regular_file(root, real_root, result);
 }
 
 } // namespace app_lib::web_server
