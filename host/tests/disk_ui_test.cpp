@@ -1,7 +1,6 @@
 // The release start-up with the real disk copy and loopback server, on the fake platform: the window moves
-// to the server, which answers with the bundle seeded meanwhile (or goes back to the embedded UI when that
-// copy fails); a state file that cannot be read keeps the embedded UI. A small table stands in for the bundle
-// the host carries.
+// to the server, which answers with the seeded bundle; a state file that cannot be read keeps the embedded
+// UI. A small table stands in for the bundle the host carries.
 #include "app/disk_ui.h"
 
 #include "app/startup.h"
@@ -101,27 +100,6 @@ TEST_F(DiskUi, WindowMovesToTheLoopbackServerThatServesTheSeededBundle) {
     const auto stored = state::load(platform);
     ASSERT_TRUE(stored.has_value()) << stored.error();
     EXPECT_EQ(stored->web_cache_path, seeded);
-}
-
-TEST_F(DiskUi, ACopyThatFailsAfterTheServerStartedSendsTheWindowBackToTheEmbeddedUi) {
-    app_lib::web_root::AssetTable broken = carried_bundle();
-    broken.read = [](std::string_view key) -> std::expected<std::string, std::string> {
-        return std::unexpected("cannot read " + std::string(key));
-    };
-    app_lib::add_disk_ui(app.pieces, broken, 0);
-    ASSERT_TRUE(app_lib::run_startup_hook(app));
-    ASSERT_EQ(platform.window.navigations.size(), 1u);
-    const std::string url = platform.window.navigations[0];
-    tallyway::http::Client client("127.0.0.1", static_cast<std::uint16_t>(std::stoi(url.substr(17))));
-    const auto page = client.send({.method = "GET", .target = "/app/tasks/", .headers = {}, .body = {}});
-    ASSERT_TRUE(page) << page.error();
-    EXPECT_EQ(page->status, 404);
-    tasks.join_all();
-    EXPECT_EQ(line_starting(Level::Error, "web root unavailable"),
-              "web root unavailable, falling back to embedded assets: cannot read /app/tasks/index.html");
-    ASSERT_EQ(platform.window.navigations.size(), 2u);
-    EXPECT_EQ(platform.window.navigations[1], "tallyway://localhost/app/tasks/");
-    EXPECT_FALSE(fs::exists(data / "web-cache" / "1.2.0")) << "nothing half written under the version's name";
 }
 
 TEST_F(DiskUi, StartUpRecordsTheRunningNativeVersion) {

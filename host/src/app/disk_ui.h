@@ -11,9 +11,8 @@
 namespace app_lib {
 
 // Fills `ensure_web_root_on_disk` (which first brings the update state's native version up to the running
-// one, and seeds the disk copy from `assets`, the bundle the host carries, on a worker of app.tasks) and
-// `start_web_server` (127.0.0.1:`port`; 0 picks a free port, for tests), whose requests wait for that copy.
-// A copy that fails logs the error and sends the window back to the embedded UI.
+// one, and seeds the disk copy from `assets`, the bundle the host carries) and `start_web_server`
+// (127.0.0.1:`port`; 0 picks a free port, for tests).
 void add_disk_ui(ReleasePieces& pieces, web_root::AssetTable assets,
                  std::uint16_t port = web_server::k_default_port);
 

@@ -94,10 +94,14 @@ std::expected<void, std::string> create_dirs(const fs::path& dir) {
     return {};
 }
 
-} // namespace
+std::expected<fs::path, std::string> save_and_return(const UpdateState& state, const platform::Platform& app,
+                                                     const fs::path& dir) {
+    TRY(update::state::save(state, app));
+    return dir;
+}
 
-std::expected<fs::path, std::string> seed_web_root(const platform::Platform& app, const AssetTable& assets,
-                                                   const fs::path& dir) {
+std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateState& state,
+                                          const fs::path& dir, const AssetTable& assets) {
     log::info(log_target, "seeding embedded web assets to " + dir.string());
     // Written beside, flushed and renamed into place: a crash part way never leaves a half tree under the
     // folder's own name, where the next start would take it for a complete bundle.
@@ -137,8 +141,6 @@ std::expected<fs::path, std::string> seed_web_root(const platform::Platform& app
     // The state that names the folder is written beside its file now, so that one flush covers it and the
     // tree (a flush of its own took as long again). Renames need no flush: a crash that loses one leaves
     // the folder unnamed or unrecorded, and the next start seeds or adopts it again.
-    // Read only now, so that a save made meanwhile (an update check's, say) is kept.
-    UpdateState state = TRY(update::state::load(app));
     state.web_cache_path = dir;
     state.web_build_id = read_ui_build_id(staging);
     const fs::path state_file = TRY(update::state::state_path(app));
@@ -153,8 +155,6 @@ std::expected<fs::path, std::string> seed_web_root(const platform::Platform& app
     TRY(staged_state.commit());
     return dir;
 }
-
-namespace {
 
 // A listed path must stay below the bundle root: relative, no "." or ".." or empty components.
 bool plain_relative_path(std::string_view path) {
@@ -248,14 +248,6 @@ std::expected<fs::path, std::string> cache_dir_for_version(const fs::path& base,
 
 std::expected<fs::path, std::string> ensure_web_root_on_disk(const platform::Platform& app,
                                                              const AssetTable& assets) {
-    const auto choice = TRY(choose_web_root(app, assets));
-    if (!choice.needs_seed)
-        return choice.dir;
-    return seed_web_root(app, assets, choice.dir);
-}
-
-std::expected<WebRootChoice, std::string> choose_web_root(const platform::Platform& app,
-                                                          const AssetTable& assets) {
     UpdateState state = TRY(update::state::load(app));
 
     if (state.pending_web_version && state.pending_web_cache_path) {
@@ -283,7 +275,7 @@ std::expected<WebRootChoice, std::string> choose_web_root(const platform::Platfo
         if (has_app_entry(current)) {
             if (matches_embedded(current, embedded_id) ||
                 update::is_newer(state.web_version, assets.version).value_or(false))
-                return WebRootChoice{current};
+                return current;
             log::info(log_target, "embedded UI build changed, refreshing cache at " + current.string());
         } else {
             log::warn(log_target, "invalid web cache at " + current.string() + ", will re-seed");
@@ -298,7 +290,7 @@ std::expected<WebRootChoice, std::string> choose_web_root(const platform::Platfo
             if (!has_app_entry(candidate))
                 continue;
             if (matches_embedded(candidate, embedded_id))
-                return WebRootChoice{candidate};
+                return candidate;
             break;
         }
     }
@@ -310,15 +302,15 @@ std::expected<WebRootChoice, std::string> choose_web_root(const platform::Platfo
             state.web_cache_path = seed_dir;
             if (embedded_id)
                 state.web_build_id = read_ui_build_id(seed_dir);
-            TRY(update::state::save(state, app));
-            return WebRootChoice{seed_dir};
+            return save_and_return(state, app, seed_dir);
         }
         log::info(log_target, "embedded UI build changed, replacing cache at " + seed_dir.string());
+        fs::remove_all(seed_dir, ec);
     } else if (fs::exists(fs::symlink_status(seed_dir, ec))) {
         log::warn(log_target, "invalid web cache at " + seed_dir.string() + ", will re-seed");
+        fs::remove_all(seed_dir, ec);
     }
-    // Seeding removes the old folder first.
-    return WebRootChoice{seed_dir, true};
+    return seed(app, state, seed_dir, assets);
 }
 
 } // namespace app_lib::web_root

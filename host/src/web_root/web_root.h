@@ -58,26 +58,8 @@ std::expected<std::filesystem::path, std::string> cache_dir_for_version(const st
                                                                         std::string_view version);
 
 // The root of a complete UI bundle on disk, or an error text (the caller then keeps the embedded bundle).
-// `assets` is the bundle the host carries, copied to disk when nothing better is there. The same as
-// choose_web_root, then seed_web_root when the choice needs it.
+// `assets` is the bundle the host carries, copied to disk when nothing better is there.
 std::expected<std::filesystem::path, std::string> ensure_web_root_on_disk(const platform::Platform& app,
                                                                           const AssetTable& assets);
-
-// The folder to serve, and whether it still has to be seeded from the carried table first.
-struct WebRootChoice {
-    std::filesystem::path dir;
-    bool needs_seed = false;
-};
-
-// Everything but the copy: activates a pending bundle, keeps a complete current folder, takes a shipped one
-// or adopts a complete seed folder, else names the seed folder. Reads one file per bundle and the state file,
-// so start-up can seed later, off its path.
-std::expected<WebRootChoice, std::string> choose_web_root(const platform::Platform& app,
-                                                          const AssetTable& assets);
-
-// Copies `assets` into `dir` (replacing whatever is there) through a staging folder, flushed and renamed into
-// place, and records it as the active bundle in the update state.
-std::expected<std::filesystem::path, std::string>
-seed_web_root(const platform::Platform& app, const AssetTable& assets, const std::filesystem::path& dir);
 
 } // namespace app_lib::web_root

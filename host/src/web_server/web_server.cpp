@@ -37,28 +37,16 @@ tallyway::http::Response answer(const fs::path& root, const fs::path& real_root,
 struct WebServerHandle::Impl {
     mutable std::mutex root_mutex;
     fs::path root;
-    // Resolved once the root is ready: it never changes while the server runs, and resolving it took a system
-    // call per path component on every request.
+    // Resolved once: the root never changes while the server runs, and resolving it took a system call per
+    // path component on every request.
     fs::path real_root;
-    std::function<void()> ready; // under root_mutex; cleared once it has returned
 
     std::thread io;
     std::unique_ptr<tallyway::http::Server> server; // ends first: its workers read `root`
 
-    std::pair<fs::path, fs::path> current_root() {
-        std::unique_lock lock(root_mutex);
-        if (ready) {
-            // Every request waits on the same call; the first to see it return clears it.
-            const std::function<void()> wait = ready;
-            lock.unlock();
-            wait();
-            lock.lock();
-            if (ready) {
-                ready = nullptr;
-                real_root = real_root_of(root);
-            }
-        }
-        return {root, real_root};
+    fs::path current_root() const {
+        std::lock_guard lock(root_mutex);
+        return root;
     }
 };
 
@@ -75,13 +63,7 @@ std::uint16_t WebServerHandle::port() const {
 }
 
 fs::path WebServerHandle::root() const {
-    std::lock_guard lock(m_impl->root_mutex);
-    return m_impl->root;
-}
-
-void WebServerHandle::wait_before_serving(std::function<void()> ready) {
-    std::lock_guard lock(m_impl->root_mutex);
-    m_impl->ready = std::move(ready);
+    return m_impl->current_root();
 }
 
 std::expected<std::unique_ptr<WebServerHandle>, std::string>
@@ -97,8 +79,7 @@ WebServerHandle::start(const fs::path& root, std::uint16_t port, const tallyway:
     options.limits = limits;
     // The root lock is released before any file is touched.
     options.handler = [&state](tallyway::http::Request& request) {
-        const auto [root, real_root] = state.current_root();
-        return answer(root, real_root, request.method, request.target);
+        return answer(state.current_root(), state.real_root, request.method, request.target);
     };
     auto server = tallyway::http::Server::bind(std::move(options));
     if (!server)

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,10 +24,6 @@ class WebServerHandle {
     static std::expected<std::unique_ptr<WebServerHandle>, std::string>
     start(const std::filesystem::path& root, std::uint16_t port = k_default_port,
           const tallyway::http::Limits& limits = {});
-
-    // Requests wait until `ready` has returned before they look at the root: start-up lets the server take
-    // its port and the window go to it while the root is still being written.
-    void wait_before_serving(std::function<void()> ready);
 
     // Stops listening, lets answers in flight finish and ends the threads; the app keeps its handle until the
     // process ends.
