@@ -2,8 +2,9 @@
 // listing, creating, completing and reading the completed page at once (bench/load/mix.lua), at 8, 64 and
 // 256 connections as fast as answers come, and at 64 connections held to a steady request rate. Each figure
 // line gives throughput, p50/p99/max latency and errors; a probe opens a new connection for GET /healthz
-// every 20 ms throughout and reports its slowest answer. Every run starts a fresh service on a free port with
-// a fresh database. Usage:
+// every 20 ms throughout and reports its slowest answer. The service's CPU time per answered request (all its
+// threads, and its I/O thread alone) is printed too: on a shared machine it moves far less with the load than
+// the wall-clock figures do. Every run starts a fresh service on a free port with a fresh database. Usage:
 //   load_bench --service BIN --script mix.lua [--wrk PATH] [--users N] [--tasks N] [--duration S] [--rate R]
 
 #include "measure.h"
@@ -159,6 +160,33 @@ Probe probe_health(std::uint16_t port, const std::atomic<bool>& stop) {
     return probe;
 }
 
+// CPU seconds (user and system) that a process, or one of its threads, has used so far.
+double cpu_seconds(const std::string& stat_path) {
+    const std::string stat = bench::read_file(stat_path);
+    const auto end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos)
+        return 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    std::istringstream fields(stat.substr(end_of_name + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14)
+            ticks += std::atof(field.c_str());
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct CpuUse {
+    double process = 0, io_thread = 0;
+};
+
+// The service serves on its main thread, so that thread's figure is the I/O thread's.
+CpuUse cpu_use(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    return {cpu_seconds(proc + "/stat"), cpu_seconds(proc + "/task/" + std::to_string(pid) + "/stat")};
+}
+
 std::map<std::string, long> parse_result(const std::string& output) {
     std::map<std::string, long> values;
     const auto at = output.find("RESULT ");
@@ -188,6 +216,7 @@ void run_once(const Settings& settings, const fs::path& work, int connections, i
     // Each connection waits connections/rate seconds between requests when a rate is set.
     const std::string pause = rate > 0 ? std::to_string(connections * 1000 / rate) : "0";
     std::atomic<bool> stop{false};
+    const CpuUse cpu_before = cpu_use(service.pid);
     Probe probe;
     std::thread prober([&] { probe = probe_health(port, stop); });
     std::string output;
@@ -198,6 +227,7 @@ void run_once(const Settings& settings, const fs::path& work, int connections, i
                    pause});
         output = wrk.read_all();
     }
+    const CpuUse cpu_after = cpu_use(service.pid);
     stop = true;
     prober.join();
     ::kill(service.pid, SIGTERM);
@@ -207,15 +237,20 @@ void run_once(const Settings& settings, const fs::path& work, int connections, i
         fail("wrk printed no result:\n" + output);
     const double seconds = static_cast<double>(r.at("duration_us")) / 1e6;
     const long errors = r.at("connect") + r.at("read") + r.at("write") + r.at("status") + r.at("timeout");
+    const auto per_request_ms = [&](double seconds_used) {
+        return r.at("requests") > 0 ? seconds_used * 1e3 / static_cast<double>(r.at("requests")) : 0.0;
+    };
     const std::string label = std::to_string(connections) + " connections" +
                               (rate > 0 ? ", held to " + std::to_string(rate) + " req/s" : "");
-    std::printf("  %-32s %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  max %7.2f ms  errors %ld (timeouts %ld, "
-                "status %ld)  /healthz max %.2f ms, failed %d of %zu\n",
-                label.c_str(), static_cast<double>(r.at("requests")) / seconds,
-                static_cast<double>(r.at("p50_us")) / 1e3, static_cast<double>(r.at("p99_us")) / 1e3,
-                static_cast<double>(r.at("max_us")) / 1e3, errors, r.at("timeout"), r.at("status"),
-                probe.ms.empty() ? 0.0 : *std::max_element(probe.ms.begin(), probe.ms.end()), probe.failures,
-                probe.ms.size());
+    std::printf(
+        "  %-32s %7.0f req/s  p50 %6.2f ms  p99 %7.2f ms  max %7.2f ms  errors %ld (timeouts %ld, "
+        "status %ld)  /healthz max %.2f ms, failed %d of %zu  CPU/request %.3f ms (I/O thread %.3f ms)\n",
+        label.c_str(), static_cast<double>(r.at("requests")) / seconds,
+        static_cast<double>(r.at("p50_us")) / 1e3, static_cast<double>(r.at("p99_us")) / 1e3,
+        static_cast<double>(r.at("max_us")) / 1e3, errors, r.at("timeout"), r.at("status"),
+        probe.ms.empty() ? 0.0 : *std::max_element(probe.ms.begin(), probe.ms.end()), probe.failures,
+        probe.ms.size(), per_request_ms(cpu_after.process - cpu_before.process),
+        per_request_ms(cpu_after.io_thread - cpu_before.io_thread));
     std::fflush(stdout);
 }
 

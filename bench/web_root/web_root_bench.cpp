@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
         fs::remove_all(data);
         app_lib::platform::fake::FakePlatform app{{.app_data = data, .logs = data / "logs", .resources = {}}};
         std::expected<fs::path, std::string> root;
+        // Seeding flushes what it wrote; each timed step starts with nothing left to write back, so that the
+        // flush does not also pay for the previous round's copy and removals.
+        ::sync();
         const double seed_ms =
             time_ms([&] { root = app_lib::web_root::ensure_web_root_on_disk(app, assets); });
         if (!root) {
@@ -217,6 +220,7 @@ int main(int argc, char** argv) {
         const fs::path copy = work / "copy";
         fs::remove_all(copy);
         bool copied = false;
+        ::sync();
         const double copy_ms = time_ms([&] { copied = run({"cp", "-r", dist.string(), copy.string()}); });
         if (!copied) {
             std::fprintf(stderr, "cp -r failed\n");
@@ -246,6 +250,9 @@ int main(int argc, char** argv) {
     const double seed = median(seed_times), copy = median(copy_times);
     std::printf("seed whole bundle (%zu files, %.1f MB): embedded table %.2f ms, cp -r %.2f ms, ratio %.2f\n",
                 bundle.files, static_cast<double>(bundle.total) / 1e6, seed, copy, seed / copy);
+    // What the table adds to the host binary: its files as they are, the index aside.
+    std::printf("embedded table in the binary: %zu files, %.2f MB\n", embedded.files,
+                static_cast<double>(embedded.total) / 1e6);
 
     // 2. Our server against nginx, same folder, same client.
     const auto urls = tasks_route_files(seeded);

@@ -6,6 +6,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -20,11 +21,14 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <list>
 #include <optional>
 #include <thread>
@@ -83,6 +87,10 @@ constexpr std::size_t k_reserved_descriptors = 64;
 // the peer sees the answer rather than a reset.
 constexpr std::size_t k_linger_bytes = 1024 * 1024;
 constexpr std::chrono::milliseconds k_linger_time{1000};
+// Answer bodies at least this large were built on a worker and are freed on one: freeing a block from another
+// thread's heap takes that heap's lock, which the I/O thread must not wait for, and a large free also tidies
+// the heap, which is work a worker can do instead.
+constexpr std::size_t k_free_on_worker_bytes = 64 * 1024;
 
 enum class Phase { idle, header, body, handling, writing };
 
@@ -157,6 +165,20 @@ bhttp::response<bhttp::string_body> to_message(Response response, unsigned versi
     return message;
 }
 
+// A worker's answer waiting for the I/O thread, which resumes the request's coroutine with it.
+struct Answer {
+    virtual ~Answer() = default;
+    virtual void resume() = 0;
+    Response response;
+    Answer* next = nullptr;
+};
+
+template <class Completion> struct AnswerFor final : Answer {
+    explicit AnswerFor(Completion completion) : completion(std::move(completion)) {}
+    void resume() override { std::move(completion)(std::move(response)); }
+    Completion completion;
+};
+
 } // namespace
 
 struct Server::Impl {
@@ -174,6 +196,22 @@ struct Server::Impl {
     bool stopping = false;
 
     std::atomic<bool> run_finished{false};
+
+    // Answers come back from the workers on a lock-free stack, and the one that finds it empty wakes the I/O
+    // thread through an eventfd. Handing them back through the io_context instead would take its lock, which
+    // the I/O thread takes for every event: under load the two convoyed, and a worker preempted while
+    // holding it stalled every connection.
+    std::atomic<Answer*> answers{nullptr};
+    int wake_fd = -1;
+    std::optional<asio::posix::stream_descriptor> wake;
+    std::uint64_t wake_count = 0;
+
+    ~Impl() {
+        for (Answer* answer = answers.exchange(nullptr); answer;)
+            delete std::exchange(answer, answer->next);
+        if (!wake && wake_fd >= 0)
+            ::close(wake_fd);
+    }
 
     Response refuse(int status, const Request& request) const {
         if (options.error_responder) {
@@ -193,23 +231,62 @@ struct Server::Impl {
         }
     }
 
-    // Runs the handler on the worker pool; the coroutine resumes on the I/O thread with its answer. The work
-    // guard keeps run() going while only a worker is busy.
+    // Runs the handler on the worker pool; the coroutine resumes on the I/O thread with its answer.
     awaitable<Response> handle(Request request) {
         auto initiate = [this](auto completion, Request request) {
-            auto guard = asio::make_work_guard(io);
-            asio::post(*workers, [this, completion = std::move(completion), request = std::move(request),
-                                  guard = std::move(guard)]() mutable {
-                Response response = answer_now(request);
-                auto executor = asio::get_associated_executor(completion);
-                asio::post(executor,
-                           [completion = std::move(completion), response = std::move(response)]() mutable {
-                               completion(std::move(response));
-                           });
+            auto answer = std::make_unique<AnswerFor<decltype(completion)>>(std::move(completion));
+            asio::post(*workers, [this, answer = std::move(answer), request = std::move(request)]() mutable {
+                answer->response = answer_now(request);
+                hand_back(answer.release());
             });
         };
         co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Response)>(
             std::move(initiate), asio::use_awaitable, std::move(request));
+    }
+
+    // On a worker.
+    void hand_back(Answer* answer) {
+        Answer* head = answers.load(std::memory_order_relaxed);
+        do {
+            answer->next = head;
+        } while (!answers.compare_exchange_weak(head, answer, std::memory_order_release,
+                                                std::memory_order_relaxed));
+        if (!head) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto written = ::write(wake_fd, &one, sizeof one);
+        }
+    }
+
+    // On the I/O thread, for as long as it serves: takes every answer handed back, in the order they came.
+    void await_answers() {
+        wake->async_read_some(asio::buffer(&wake_count, sizeof wake_count),
+                              [this](beast::error_code ec, std::size_t) {
+                                  if (ec == asio::error::operation_aborted)
+                                      return;
+                                  Answer* taken = answers.exchange(nullptr, std::memory_order_acquire);
+                                  Answer* in_order = nullptr;
+                                  while (taken) {
+                                      Answer* next = taken->next;
+                                      taken->next = in_order;
+                                      in_order = taken;
+                                      taken = next;
+                                  }
+                                  while (in_order) {
+                                      std::unique_ptr<Answer> answer(std::exchange(in_order, in_order->next));
+                                      answer->resume();
+                                  }
+                                  if (!stopping || !connections.empty())
+                                      await_answers();
+                              });
+    }
+
+    // Once stopping and every connection has ended: nothing is left to wait for, so run() may return.
+    void end_if_drained() {
+        if (!stopping || !connections.empty())
+            return;
+        drain_timer.cancel();
+        beast::error_code ignored;
+        wake->cancel(ignored);
     }
 
     // Closes the connection that has waited longest for its next request; false when none is idle.
@@ -267,8 +344,7 @@ struct Server::Impl {
         }
         connection->stream.close();
         connections.erase(connection->position);
-        if (stopping && connections.empty())
-            drain_timer.cancel();
+        end_if_drained();
     }
 
     // Answers requests on one connection until it closes; true when it ends after an answer that left part
@@ -358,6 +434,8 @@ struct Server::Impl {
             auto answer = to_message(std::move(response), version, head, keep_going);
             stream.expires_after(limits.body_timeout);
             co_await bhttp::async_write(stream, answer, asio::redirect_error(asio::use_awaitable, ec));
+            if (answer.body().size() >= k_free_on_worker_bytes)
+                asio::post(*workers, [body = std::move(answer.body())] {});
             if (ec || !keep_going)
                 co_return false;
         }
@@ -401,7 +479,7 @@ struct Server::Impl {
                 connection->close();
         }
         if (connections.empty())
-            return;
+            return end_if_drained();
         drain_timer.expires_after(options.limits.drain_timeout);
         drain_timer.async_wait([this](beast::error_code ec) {
             if (ec)
@@ -435,6 +513,10 @@ std::expected<std::unique_ptr<Server>, std::string> Server::bind(ServerOptions o
     std::size_t workers = impl->options.workers ? impl->options.workers
                                                 : default_worker_count(std::thread::hardware_concurrency());
     impl->workers.emplace(workers);
+    impl->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (impl->wake_fd < 0)
+        return std::unexpected(std::string(std::strerror(errno)));
+    impl->wake.emplace(impl->io, impl->wake_fd);
 
     beast::error_code ec;
     auto address = asio::ip::make_address(impl->options.host, ec);
@@ -462,6 +544,7 @@ std::uint16_t Server::port() const {
 void Server::run() {
     Impl& impl = *m_impl;
     asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
+    impl.await_answers();
     impl.io.run();
     impl.run_finished = true;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -226,6 +227,15 @@ TEST_F(WebRoot, FirstStartSeedsTheEmbeddedTableThenReusesIt) {
     auto expected = at(app_lib::config::version, seeded);
     expected.native_version = app_lib::config::version;
     EXPECT_EQ(stored(), expected);
+    std::vector<std::string> data_entries, cache_entries;
+    for (const auto& entry : fs::directory_iterator(data))
+        data_entries.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(base))
+        cache_entries.push_back(entry.path().filename().string());
+    std::ranges::sort(data_entries);
+    EXPECT_EQ(data_entries, (std::vector<std::string>{"update-state.json", "web-cache"}))
+        << "no staging or temporary file is left behind";
+    EXPECT_EQ(cache_entries, std::vector<std::string>{app_lib::config::version});
 
     records.clear();
     const std::string state_before = read_file(data / "update-state.json");

@@ -1,9 +1,10 @@
-// Build-time tool: compresses every file of the UI bundle with Brotli into one blob and writes the index
-// (path, offset, sizes) as a C++ source. The blob is linked in with .incbin, so its size costs no compile
-// time. A bundle without "ui-build-id.txt" gets one: a hash of every path and content, so that a rebuilt host
-// with a changed UI at the same version replaces the copy it seeded on disk. A bundle without "ui-files.txt"
-// gets that too: every file with its size, which decides whether a copy on disk is complete.
-#include <brotli/encode.h>
+// Build-time tool: writes every file of the UI bundle into one blob and the index (path, offset, size) as a
+// C++ source. The blob is linked in with .incbin, so its size costs no compile time. Files are stored as they
+// are: the host then seeds and serves them straight from its mapped image, where inflating Brotli took longer
+// than writing the whole bundle to disk (the bundle is a few MB, and an installed package is compressed
+// anyway). A bundle without "ui-build-id.txt" gets one: a hash of every path and content, so that a rebuilt
+// host with a changed UI at the same version replaces the copy it seeded on disk. A bundle without
+// "ui-files.txt" gets that too: every file with its size, which decides whether a copy on disk is complete.
 #include <sodium.h>
 
 #include <algorithm>
@@ -22,18 +23,6 @@ namespace {
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string compress(const std::string& data) {
-    std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 64, '\0');
-    size_t out_size = out.size();
-    if (!BrotliEncoderCompress(9, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const uint8_t*>(data.data()), &out_size,
-                               reinterpret_cast<uint8_t*>(out.data()))) {
-        return {};
-    }
-    out.resize(out_size);
-    return out;
 }
 
 std::string cpp_string(const std::string& s) {
@@ -138,15 +127,9 @@ int main(int argc, char** argv) {
              "extern const EmbeddedEntry k_embedded_entries[] = {\n";
     size_t offset = 0;
     for (const auto& [key, data] : entries) {
-        const std::string packed = compress(data);
-        if (packed.empty() && !data.empty()) {
-            std::fprintf(stderr, "embed_bundle: cannot compress %s\n", key.c_str());
-            return 1;
-        }
-        blob.write(packed.data(), static_cast<std::streamsize>(packed.size()));
-        index << "    {" << cpp_string(key) << ", " << offset << "u, " << packed.size() << "u, "
-              << data.size() << "u},\n";
-        offset += packed.size();
+        blob.write(data.data(), static_cast<std::streamsize>(data.size()));
+        index << "    {" << cpp_string(key) << ", " << offset << "u, " << data.size() << "u},\n";
+        offset += data.size();
     }
     index << "};\n\nextern const size_t k_embedded_entry_count = " << entries.size() << "u;\n\n}\n";
     if (!blob || !index) {

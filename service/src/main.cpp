@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -26,6 +27,12 @@ std::optional<std::string> environment_value(const char* name) {
 
 int main(int argc, char** argv) {
     using namespace service;
+
+    // Answers of a few hundred kilobytes are built and freed many times a second. By default glibc hands
+    // such freed memory back to the system at once (and serves large blocks from fresh mappings), so every
+    // answer paid for page faults and zeroed pages again; now a few megabytes stay with the process.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
     // Block the stop signals before any thread starts, so only the waiting thread below receives them.
     sigset_t stop_signals;
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::printf("listening on %s\n", (*service)->context().public_origin.c_str());
+    std::printf("listening on %s\n", (*service)->listening_origin().c_str());
     // After the address line, which tests read first.
     if (demo)
         std::printf("demo account %s: %s  password: %s\n", demo->created ? "created" : "kept (new password)",

@@ -51,7 +51,9 @@ TEST(Options, ParsesEveryFlag) {
                                           "--allowed-host",
                                           "todo.example.org",
                                           "--allowed-host",
-                                          "nas.local"};
+                                          "nas.local",
+                                          "--public-origin",
+                                          "https://todo.example.org"};
     auto options = parse_options(args, {std::nullopt, "/home/u", "secret"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->host, "0.0.0.0");
@@ -70,6 +72,7 @@ TEST(Options, ParsesEveryFlag) {
     EXPECT_EQ(options->sign_in_limits.free_failures, 3);
     EXPECT_EQ(options->sign_in_limits.failures_per_minute, 20);
     EXPECT_EQ(options->allowed_hosts, (std::vector<std::string>{"todo.example.org", "nas.local"}));
+    EXPECT_EQ(options->public_origin, "https://todo.example.org");
 
     auto defaults = parse_options({}, {std::nullopt, "/home/u"});
     ASSERT_TRUE(defaults);
@@ -109,6 +112,10 @@ TEST(Options, RefusesMalformedValues) {
         {"--smtp-from", "a@example.com"},          // no server
         {"--smtp-url", "smtp://mail.example.com", "--smtp-from", "a@example.com\r\nBcc: x@y.z"},
         {"--smtp-url", "smtp://mail.example.com", "--smtp-from", "a@example.com", "--smtp-from-name", "a\nb"},
+        {"--public-origin", "todo.example.org"},
+        {"--public-origin", "https://todo.example.org/api"},
+        {"--public-origin", "https://user@todo.example.org"},
+        {"--public-origin", "https://"},
         {"--sign-in-free-failures", "0"},
         {"--sign-in-failures-per-minute", "many"},
     };

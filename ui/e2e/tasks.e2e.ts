@@ -368,14 +368,29 @@ describe('a long task list in the browser', () => {
     await longContext?.close();
   });
 
-  it('draws only the rows in view, keeps a focused row while it scrolls away, and completes the last row', async () => {
+  it('draws only the rows in view, keeps a focused row while the windowed list arrives and while it scrolls away, and completes the last row', async () => {
+    // the windowed list's code is held back until the task list has been answered and the screen has drawn it
+    const windowedCode = '**/assets/WindowedList-*.js';
+    let releaseCode = () => {};
+    const codeHeld = new Promise<void>((resolve) => (releaseCode = resolve));
+    await longPage.route(windowedCode, async (route) => {
+      await codeHeld;
+      await route.continue();
+    });
+    const listed = longPage.waitForResponse((r) => new URL(r.url()).pathname.endsWith('/v1/tasks'));
     await longPage.goto(`${app}/app/tasks/`);
-    await longRow(1).waitFor();
-    // the windowed list itself, not the first 60 rows drawn whole while its code loads (swapping them remounts
-    // the rows, which would take the focus set below with them)
+    await listed;
+    const waitingList = longPage.locator('.tasks-list[aria-busy="true"]');
+    await expect.poll(async () => (await longRow(1).count()) + (await waitingList.count())).toBeGreaterThan(0);
+    // a row drawn before the code is there is focused now, and must keep the focus when the code arrives
+    const drawnBeforeCode = (await longRow(1).count()) > 0;
+    if (drawnBeforeCode) await longRow(1).locator('.task-row-body').focus();
+    releaseCode();
+    await expect.poll(() => longPage.locator('.tasks-list [data-index]').count()).toBeGreaterThan(0);
+    await longPage.unroute(windowedCode);
     await expect.poll(drawnRows).toBeLessThan(60);
-
-    await longRow(1).locator('.task-row-body').focus();
+    if (!drawnBeforeCode) await longRow(1).locator('.task-row-body').focus();
+    expect(await focusedTitle()).toBe(title(1));
     // scrolled again until the last row is drawn: rows measured on the way change the list's height
     await expect
       .poll(async () => {

@@ -1,4 +1,4 @@
-/* The compressed UI bundle, linked in as raw bytes. */
+/* The UI bundle's files, linked in as raw bytes. */
     .section .rodata
     .balign 16
     .global tallyway_ui_blob

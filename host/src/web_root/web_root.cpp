@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <tallyway/expected_try.h>
 
 namespace app_lib::web_root {
@@ -115,6 +116,8 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
     }
     TRY(create_dirs(staging));
 
+    // Each folder is made once, not looked up again for every file in it.
+    std::set<fs::path> made = {staging};
     for (const auto& key : assets.keys) {
         const auto bytes = TRY(assets.read(key));
         const std::string_view relative =
@@ -122,21 +125,35 @@ std::expected<fs::path, std::string> seed(const platform::Platform& app, UpdateS
         if (relative.empty())
             continue;
         const fs::path target = staging / relative;
-        TRY(create_dirs(target.parent_path()));
+        if (fs::path parent = target.parent_path(); !made.contains(parent)) {
+            TRY(create_dirs(parent));
+            made.insert(std::move(parent));
+        }
         TRY(platform::posix::write_whole_file(target, bytes));
     }
+    if (assets.after_copy)
+        assets.after_copy();
 
     if (!has_app_entry(staging)) {
         fs::remove_all(staging, ec);
         return std::unexpected(std::string(k_seed_check_failed));
     }
-    TRY(platform::posix::flush_tree(staging));
+    // The state that names the folder is written beside its file now, so that one flush covers it and the
+    // tree (a flush of its own took as long again). Renames need no flush: a crash that loses one leaves
+    // the folder unnamed or unrecorded, and the next start seeds or adopts it again.
+    state.web_cache_path = dir;
+    state.web_build_id = read_ui_build_id(staging);
+    const fs::path state_file = TRY(update::state::state_path(app));
+    TRY(create_dirs(state_file.parent_path()));
+    auto staged_state =
+        TRY(platform::posix::StagedReplace::write(state_file, TRY(update::state::serialize(state))));
+    const fs::path flushed[] = {staging, staged_state.temporary()};
+    TRY(platform::posix::flush_trees(flushed));
     fs::rename(staging, dir, ec);
     if (ec)
         return std::unexpected("rename " + staging.string() + " to " + dir.string() + ": " + ec.message());
-    state.web_cache_path = dir;
-    state.web_build_id = read_ui_build_id(dir);
-    return save_and_return(state, app, dir);
+    TRY(staged_state.commit());
+    return dir;
 }
 
 // A listed path must stay below the bundle root: relative, no "." or ".." or empty components.

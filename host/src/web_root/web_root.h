@@ -28,6 +28,9 @@ struct AssetTable {
     std::string version;
     std::vector<std::string> keys;
     std::function<std::expected<std::string, std::string>(std::string_view key)> read;
+    // Called once every file has been read for a copy on disk, so a table held in memory can give back what
+    // reading it brought in (the copy, not the table, is served from then on); may be empty.
+    std::function<void()> after_copy;
 };
 
 // The list of a bundle's files, written beside "ui-build-id.txt" when a bundle is embedded or published: one

@@ -1,6 +1,7 @@
 #include "web_server/url_map.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace app_lib::web_server {
 
@@ -12,11 +13,26 @@ constexpr int k_forbidden = 403;
 constexpr int k_not_found = 404;
 
 // Symbolic links inside the bundle may point anywhere; only files that really lie under the root are served.
-bool resolves_inside(const fs::path& root, const fs::path& file) {
-    std::error_code ec;
-    const fs::path real_root = fs::canonical(root, ec);
-    if (ec)
+// Without a link below the root (the usual bundle) the file lies there as named, which one lstat() per
+// component shows; resolving every component of the whole path took a system call each.
+bool resolves_inside(const fs::path& root, const fs::path& real_root, const fs::path& file) {
+    if (real_root.empty())
         return false;
+    bool linked = false;
+    fs::path at = root;
+    for (const fs::path& part : file.lexically_relative(root)) {
+        at /= part;
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode)) {
+            linked = true;
+            break;
+        }
+    }
+    if (!linked)
+        return true;
+    std::error_code ec;
     const fs::path real_file = fs::canonical(file, ec);
     if (ec)
         return false;
@@ -25,21 +41,33 @@ bool resolves_inside(const fs::path& root, const fs::path& file) {
     return root_end == real_root.end() && file_at != real_file.end();
 }
 
-std::expected<fs::path, int> regular_file(const fs::path& root, const fs::path& file) {
+std::expected<fs::path, int> regular_file(const fs::path& root, const fs::path& real_root,
+                                          const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         return std::unexpected(k_not_found);
-    if (!resolves_inside(root, file))
+    if (!resolves_inside(root, real_root, file))
         return std::unexpected(k_forbidden);
     return file;
 }
 
 } // namespace
 
+fs::path real_root_of(const fs::path& root) {
+    std::error_code ec;
+    fs::path real = fs::canonical(root, ec);
+    return ec ? fs::path() : real;
+}
+
 std::expected<fs::path, int> map_url_to_file(const fs::path& root, std::string_view path) {
+    return map_url_to_file(root, real_root_of(root), path);
+}
+
+std::expected<fs::path, int> map_url_to_file(const fs::path& root, const fs::path& real_root,
+                                             std::string_view path) {
     path.remove_prefix(std::min(path.find_first_not_of('/'), path.size()));
     if (path.empty())
-        return regular_file(root, root / "app" / "tasks" / "index.html");
+        return regular_file(root, real_root, root / "app" / "tasks" / "index.html");
 
     fs::path result = root;
     while (!path.empty()) {
@@ -58,7 +86,7 @@ std::expected<fs::path, int> map_url_to_file(const fs::path& root, std::string_v
     std::error_code ec;
     if (fs::is_directory(result, ec))
         result /= "index.html";
-    return regular_file(root, result);
+    return regular_file(root, real_root, result);
 }
 
 } // namespace app_lib::web_server

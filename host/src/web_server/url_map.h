@@ -12,4 +12,13 @@ namespace app_lib::web_server {
 std::expected<std::filesystem::path, int> map_url_to_file(const std::filesystem::path& root,
                                                           std::string_view path);
 
+// The root's canonical form (all links resolved), or an empty path when it cannot be resolved.
+std::filesystem::path real_root_of(const std::filesystem::path& root);
+
+// The same with `real_root` from real_root_of, worked out once by a caller that maps many paths under one
+// root (an empty one refuses every file with 403).
+std::expected<std::filesystem::path, int> map_url_to_file(const std::filesystem::path& root,
+                                                          const std::filesystem::path& real_root,
+                                                          std::string_view path);
+
 } // namespace app_lib::web_server

@@ -17,10 +17,11 @@ constexpr const char* k_host = "127.0.0.1";
 
 // Whole files only, whatever the request asks for (no ranges, no compression); a file without a known type
 // goes out without a Content-Type header.
-tallyway::http::Response answer(const fs::path& root, std::string_view method, std::string_view target) {
+tallyway::http::Response answer(const fs::path& root, const fs::path& real_root, std::string_view method,
+                                std::string_view target) {
     if (method != "GET" && method != "HEAD")
         return {.status = 405, .headers = {}, .body = {}};
-    const auto mapped = map_url_to_file(root, target.substr(0, target.find('?')));
+    const auto mapped = map_url_to_file(root, real_root, target.substr(0, target.find('?')));
     if (!mapped)
         return {.status = mapped.error(), .headers = {}, .body = {}};
     tallyway::http::Response response;
@@ -36,6 +37,9 @@ tallyway::http::Response answer(const fs::path& root, std::string_view method, s
 struct WebServerHandle::Impl {
     mutable std::mutex root_mutex;
     fs::path root;
+    // Resolved once: the root never changes while the server runs, and resolving it took a system call per
+    // path component on every request.
+    fs::path real_root;
 
     std::thread io;
     std::unique_ptr<tallyway::http::Server> server; // ends first: its workers read `root`
@@ -66,6 +70,7 @@ std::expected<std::unique_ptr<WebServerHandle>, std::string>
 WebServerHandle::start(const fs::path& root, std::uint16_t port, const tallyway::http::Limits& limits) {
     auto impl = std::make_unique<Impl>();
     impl->root = root;
+    impl->real_root = real_root_of(root);
     Impl& state = *impl;
 
     tallyway::http::ServerOptions options;
@@ -74,7 +79,7 @@ WebServerHandle::start(const fs::path& root, std::uint16_t port, const tallyway:
     options.limits = limits;
     // The root lock is released before any file is touched.
     options.handler = [&state](tallyway::http::Request& request) {
-        return answer(state.current_root(), request.method, request.target);
+        return answer(state.current_root(), state.real_root, request.method, request.target);
     };
     auto server = tallyway::http::Server::bind(std::move(options));
     if (!server)

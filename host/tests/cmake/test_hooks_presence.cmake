@@ -4,7 +4,7 @@
 if(NOT EXISTS "${BINARY}")
   message(FATAL_ERROR "no binary at ${BINARY}: build it first")
 endif()
-file(STRINGS "${BINARY}" hook_strings REGEX "TALLYWAY_TEST_(PAGE_SCRIPT|OPEN_URL)")
+file(STRINGS "${BINARY}" hook_strings REGEX "TALLYWAY_TEST_(PAGE_SCRIPT|OPEN_URL|STDIN_COMMANDS)")
 if(EXPECT_HOOKS AND NOT hook_strings)
   message(FATAL_ERROR "${BINARY} was built with the test hooks, yet carries none of their switches")
 elseif(NOT EXPECT_HOOKS AND hook_strings)

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using desktop_test::HostProcess;
@@ -40,8 +44,8 @@ std::string page_script(bool app_steps) {
   report({ step: "ready", origin: location.origin, sameObject: bridge === window.__TALLYWAY_INTERNALS__,
            badArgs: await attempt("sync_tray_state", { phase: "running", remainingSec: -1 }),
            sync: await attempt("sync_tray_state", { phase: "running", remainingSec: 61 }) });
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  report({ step: "started", result: await attempt("start_tray_countdown", { endsAtMs: Date.now() + 2500 }) });
+  window.tallywayTestStartCountdown = async () =>
+    report({ step: "started", result: await attempt("start_tray_countdown", { endsAtMs: Date.now() + 2500 }) });
 })()JS" + std::string(app_steps ? "true" : "false") +
            ");\n";
 }
@@ -56,7 +60,8 @@ TEST(DesktopBridge, PageDrivesTheTrayCountdownAndHearsTheTrayClick) {
     TrayWatcher watcher;
     ASSERT_TRUE(watcher.owns_name()) << "another watcher runs on this bus";
     const auto home = desktop_test::fresh_dir("bridge");
-    HostProcess host(home, {"TALLYWAY_TEST_PAGE_SCRIPT=" + write_page_script(home).string()});
+    HostProcess host(home, {"TALLYWAY_TEST_PAGE_SCRIPT=" + write_page_script(home).string(),
+                            "TALLYWAY_TEST_STDIN_COMMANDS=1"});
     ASSERT_TRUE(watcher.wait_for_item(30s)) << "the tray item never registered";
 
     GVariant* id = watcher.property("Id");
@@ -84,16 +89,38 @@ TEST(DesktopBridge, PageDrivesTheTrayCountdownAndHearsTheTrayClick) {
     const auto synced = watcher.wait_for_label("01:01", 0, 10s);
     ASSERT_TRUE(synced);
 
+    // The app's own focus-timer store stops any countdown as it starts; a countdown started before that stop
+    // reaches the host would be cancelled by it.
+    ASSERT_TRUE(host.wait_for_text("bridge command: stop_tray_countdown", 30s))
+        << "the app's page never stopped the countdown as it started";
+    ASSERT_TRUE(host.send("script window.tallywayTestStartCountdown()"));
     const auto started = next_report(host, "started", 10s);
     ASSERT_TRUE(started);
     EXPECT_NE(started->find("{\\\"ok\\\":null}"), std::string::npos) << *started;
     // The start clears the title first; an empty label from before "01:01" does not count.
     const auto cleared = watcher.wait_for_label("", *synced + 1, 5s);
     ASSERT_TRUE(cleared);
-    const auto ticking = watcher.wait_for_label("00:01", *cleared, 5s);
-    ASSERT_TRUE(ticking) << "no countdown on the label";
-    const auto done = watcher.wait_for_label("完成", *ticking, 5s);
-    ASSERT_TRUE(done);
+    // The end instant is 2.5 s after the page's clock and the host ticks once a second after each title: a
+    // command that arrives late or a tick that wakes late on a loaded machine skips a second, so which of
+    // 00:02, 00:01 and 00:00 show is not fixed. At least one does, counting down, before 完成. (The app's
+    // start-up stop may have cleared the title after "01:01" as well, so empty labels do not count.)
+    const auto done = watcher.wait_for_label("完成", *cleared, 10s);
+    const auto labels = watcher.labels();
+    std::string seen;
+    for (const auto& label : labels)
+        seen += " \"" + label + "\"";
+    ASSERT_TRUE(done) << "the countdown never ended; labels:" << seen;
+    std::vector<std::string> ticks;
+    std::copy_if(labels.begin() + static_cast<std::ptrdiff_t>(*cleared) + 1,
+                 labels.begin() + static_cast<std::ptrdiff_t>(*done), std::back_inserter(ticks),
+                 [](const std::string& label) { return !label.empty(); });
+    EXPECT_FALSE(ticks.empty()) << "no countdown on the label; labels:" << seen;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_TRUE(ticks[i] == "00:02" || ticks[i] == "00:01" || ticks[i] == "00:00") << seen;
+        if (i > 0) {
+            EXPECT_LT(ticks[i], ticks[i - 1]) << "the countdown must go down a second a tick:" << seen;
+        }
+    }
     const auto shown_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(watcher.wait_for_label("", *done, 6s)) << "the label was never cleared";
     EXPECT_GE(std::chrono::steady_clock::now() - shown_at, 2500ms) << "完成 stays for 3 seconds";

@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 namespace desktop_test {
@@ -48,10 +52,17 @@ HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& e
     }
 
     int pipe_fds[2];
+    int input_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         return;
+    if (pipe2(input_fds, O_CLOEXEC) != 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return;
+    }
     m_pid = fork();
     if (m_pid == 0) {
+        dup2(input_fds[0], STDIN_FILENO);
         dup2(pipe_fds[1], STDOUT_FILENO);
         dup2(pipe_fds[1], STDERR_FILENO);
         std::vector<char*> envp;
@@ -63,13 +74,38 @@ HostProcess::HostProcess(const fs::path& home, const std::vector<std::string>& e
         _exit(127);
     }
     close(pipe_fds[1]);
+    close(input_fds[0]);
     m_out = pipe_fds[0];
+    m_in = input_fds[1];
 }
 
 HostProcess::~HostProcess() {
     stop();
+    // A failed test shows what the host said, or why it ended, which the assertion alone cannot.
+    if (::testing::Test::HasFailure()) {
+        while (read_more(std::chrono::milliseconds(0))) {
+        }
+        std::string output;
+        for (const auto& line : m_lines)
+            output += "  " + line + "\n";
+        if (!m_buffer.empty())
+            output += "  " + m_buffer + "\n";
+        std::fprintf(stderr, "host %d ended with wait status %d (%s); its output:\n%s", m_pid, m_status,
+                     WIFSIGNALED(m_status) ? strsignal(WTERMSIG(m_status)) : "exit", output.c_str());
+    }
     if (m_out >= 0)
         close(m_out);
+    if (m_in >= 0)
+        close(m_in);
+}
+
+bool HostProcess::send(const std::string& line) {
+    const std::string text = line + "\n";
+    // A host that has ended must not end the test with SIGPIPE.
+    const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+    const bool sent = m_in >= 0 && write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    signal(SIGPIPE, previous);
+    return sent;
 }
 
 int HostProcess::stop() {
@@ -198,7 +234,40 @@ bool wait_for_local_storage(const fs::path& home, const std::string& key, std::c
     return false;
 }
 
+namespace {
+
+bool bindable(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 int free_port() {
+    // The host binds the port a while after it was picked, and a restart binds it again. A port from the
+    // kernel's ephemeral range can be taken meanwhile by any program on the machine that binds port 0 or
+    // connects out, so the host's port comes from below that range, where only an explicit bind takes it.
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    constexpr int first = 10000;
+    constexpr int app_default_port = 17346; // a developer's running app
+    if (low - 1 > first) {
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<int> pick(first, low - 1);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int port = pick(random);
+            if (port != app_default_port && bindable(port))
+                return port;
+        }
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -25,6 +25,8 @@ class HostProcess {
     std::optional<std::string> wait_for_line(const std::string& prefix, std::chrono::milliseconds timeout);
     // Whether a line read so far, or one that arrives within `timeout`, contains `text`.
     bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout);
+    // Writes `line` to the host's standard input (see TALLYWAY_TEST_STDIN_COMMANDS); false when it has ended.
+    bool send(const std::string& line);
     // Every line read so far.
     const std::vector<std::string>& lines() const { return m_lines; }
     int pid() const { return m_pid; }
@@ -40,6 +42,7 @@ class HostProcess {
 
     int m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
     int m_ui_port = 0;
     std::string m_buffer;
     std::vector<std::string> m_lines;
@@ -56,7 +59,7 @@ std::filesystem::path fresh_dir(const std::string& name);
 bool wait_for_local_storage(const std::filesystem::path& home, const std::string& key,
                             std::chrono::milliseconds timeout);
 
-// A loopback port that nothing listens on right now.
+// A loopback port that nothing uses right now, outside the range the kernel hands out by itself.
 int free_port();
 
 // The loopback port the host uses for the data folder `home`: picked free on first use and kept in the

@@ -17,18 +17,21 @@ using desktop_test::TrayWatcher;
 
 namespace {
 
-// On the app's loopback page, starts a countdown of ten and a half minutes through the host bridge (the page
-// has the bridge only once the host trusts the origin of the port it bound), then stops it on request.
+// On the app's loopback page (which has the bridge only once the host trusts the origin of the port it
+// bound), starts a countdown of ten and a half minutes through the host bridge when the test asks.
 constexpr const char* page_script = R"JS((async () => {
   const report = (value) => window.webkit.messageHandlers.tallywayTestReport.postMessage(JSON.stringify(value));
   if (!location.origin.startsWith("http://127.0.0.1:")) return;
   if (!window.__TALLYWAY_HOST__) { report({ step: "no bridge" }); return; }
-  try {
-    await window.__TALLYWAY_HOST__.invoke("start_tray_countdown", { endsAtMs: Date.now() + 630000 });
-    report({ step: "started" });
-  } catch (error) {
-    report({ step: "failed", error: String(error) });
-  }
+  window.tallywayTestStartCountdown = async () => {
+    try {
+      await window.__TALLYWAY_HOST__.invoke("start_tray_countdown", { endsAtMs: Date.now() + 630000 });
+      report({ step: "started" });
+    } catch (error) {
+      report({ step: "failed", error: String(error) });
+    }
+  };
+  report({ step: "ready" });
 })();)JS";
 
 std::string string_property(TrayWatcher& watcher, const char* name) {
@@ -65,9 +68,16 @@ TEST(DesktopTray, TitleAndToolTipCarryTheCountdown) {
     ASSERT_TRUE(watcher.owns_name()) << "another watcher runs on this bus";
     const auto script = home / "page-script.js";
     std::ofstream(script) << page_script;
-    HostProcess host(home, {"TALLYWAY_TEST_PAGE_SCRIPT=" + script.string()});
+    HostProcess host(home,
+                     {"TALLYWAY_TEST_PAGE_SCRIPT=" + script.string(), "TALLYWAY_TEST_STDIN_COMMANDS=1"});
     ASSERT_TRUE(watcher.wait_for_item(30s)) << "the tray item never registered";
-    ASSERT_TRUE(next_report(host, "started", 60s)) << "the page could not start a countdown";
+    ASSERT_TRUE(next_report(host, "ready", 60s)) << "the page never got the bridge";
+    // The app's own focus-timer store stops any countdown as it starts; one started before that stop reaches
+    // the host would be cleared by it.
+    ASSERT_TRUE(host.wait_for_text("bridge command: stop_tray_countdown", 30s))
+        << "the app's page never stopped the countdown as it started";
+    ASSERT_TRUE(host.send("script window.tallywayTestStartCountdown()"));
+    ASSERT_TRUE(next_report(host, "started", 30s)) << "the page could not start a countdown";
 
     // The label announces each tick; the properties are read after it and hold the same text.
     const std::regex countdown(R"(10:[0-2]\d)");

@@ -48,6 +48,19 @@ bool is_smtp_url(std::string_view url) {
            std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; });
 }
 
+// An origin alone: scheme, host and port, nothing a client could not put in front of a path.
+bool is_origin(std::string_view text) {
+    std::string_view rest;
+    if (text.starts_with("http://"))
+        rest = text.substr(7);
+    else if (text.starts_with("https://"))
+        rest = text.substr(8);
+    else
+        return false;
+    return !rest.empty() && rest.find_first_of("/?#@\\") == std::string_view::npos &&
+           std::none_of(rest.begin(), rest.end(), [](unsigned char c) { return c <= ' ' || c >= 0x7F; });
+}
+
 std::optional<int> parse_count(std::string_view text) {
     auto value = parse_integer(text);
     if (!value || *value < 1 || *value > 1'000'000)
@@ -106,7 +119,8 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
                                                  "--smtp-user",
                                                  "--sign-in-free-failures",
                                                  "--sign-in-failures-per-minute",
-                                                 "--allowed-host"};
+                                                 "--allowed-host",
+                                                 "--public-origin"};
         if (std::find(std::begin(k_valued), std::end(k_valued), flag) == std::end(k_valued))
             return std::unexpected("unknown flag \"" + std::string(flag) + "\"");
         auto text = value();
@@ -163,6 +177,11 @@ std::expected<Options, std::string> parse_options(std::span<const std::string_vi
             if (!six_digits)
                 return std::unexpected("--dev-email-code wants six digits");
             options.dev_email_code = std::string(*text);
+        } else if (flag == "--public-origin") {
+            if (!is_origin(*text))
+                return std::unexpected("--public-origin wants http[s]://HOST[:PORT] without a path, got \"" +
+                                       std::string(*text) + "\"");
+            options.public_origin = std::string(*text);
         } else if (flag == "--allowed-host") {
             if (text->empty() || text->find_first_of(":/[] ") != std::string_view::npos)
                 return std::unexpected("--allowed-host wants a host name without port, got \"" +

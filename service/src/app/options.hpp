@@ -24,6 +24,10 @@ struct Options {
     std::string db_url;
     std::optional<std::filesystem::path> desktop_dir;
     std::optional<std::string> dev_email_code;
+    // "http[s]://HOST[:PORT]" clients reach the service at, in the addresses it hands out (avatars, upload
+    // tickets); the listening address when not set. Processes behind one address are all given it, so their
+    // answers agree.
+    std::optional<std::string> public_origin;
     // Host names answered when listening on a non-loopback address (loopback names always are).
     std::vector<std::string> allowed_hosts;
     bool seed_demo = false;
@@ -60,6 +64,6 @@ inline constexpr std::string_view k_usage =
     "                        [--smtp-url smtp[s]://HOST[:PORT] --smtp-from ADDRESS [--smtp-from-name NAME]\n"
     "                         [--smtp-user USER]]   (the SMTP password comes from TALLYWAY_SMTP_PASSWORD)\n"
     "                        [--sign-in-free-failures N] [--sign-in-failures-per-minute N]\n"
-    "                        [--allowed-host NAME]...\n";
+    "                        [--allowed-host NAME]... [--public-origin http[s]://HOST[:PORT]]\n";
 
 } // namespace service::app

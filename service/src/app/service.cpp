@@ -31,7 +31,8 @@ std::expected<std::unique_ptr<Service>, std::string> Service::open(const Options
     std::unique_ptr<Service> service(new Service());
     service->m_options = options;
     service->m_db = std::move(*db);
-    service->m_sign_in_throttle = std::make_unique<auth::SignInThrottle>(options.sign_in_limits);
+    service->m_sign_in_throttle =
+        std::make_unique<auth::SignInThrottle>(*service->m_db, options.sign_in_limits);
     service->m_hash_slots = std::make_unique<crypto::HashSlots>(options.password_hash_slots);
     if (options.smtp)
         service->m_mailer = std::make_unique<mail::SmtpMailer>(*options.smtp);
@@ -73,7 +74,8 @@ std::expected<int, std::string> Service::bind() {
         host = "127.0.0.1";
     if (host.find(':') != std::string::npos)
         host = "[" + host + "]";
-    m_context->public_origin = "http://" + host + ":" + std::to_string(*port);
+    m_listening_origin = "http://" + host + ":" + std::to_string(*port);
+    m_context->public_origin = m_options.public_origin.value_or(m_listening_origin);
     return port;
 }
 

@@ -29,6 +29,8 @@ class Service {
     void stop();
 
     Context& context() { return *m_context; }
+    // "http://HOST:PORT" of the socket, known once bound.
+    const std::string& listening_origin() const { return m_listening_origin; }
 
   private:
     Service() = default;
@@ -41,6 +43,7 @@ class Service {
     std::unique_ptr<Context> m_context;
     http::Router m_router;
     std::unique_ptr<http::Server> m_server;
+    std::string m_listening_origin;
 };
 
 } // namespace service::app

@@ -102,13 +102,13 @@ std::expected<void, http::ApiError> consume_code(Context& context, const std::st
     auto outcome =
         context.db.transaction([&](db::Connection& conn) -> std::expected<CodeCheck, http::ApiError> {
             auto open = TRY(newest_open_code(conn, email, purpose_text, now));
-            if (!open || open->attempts >= k_max_code_attempts)
+            // The attempt counts from before the comparison, so a wrong code stays counted.
+            if (!open || !TRY(claim_code_attempt(conn, open->id, k_max_code_attempts)))
                 return CodeCheck::missing;
-            if (open->code_hash != code_hash(context, email, purpose, code)) {
-                TRY(count_wrong_attempt(conn, open->id));
+            if (open->code_hash != code_hash(context, email, purpose, code))
                 return CodeCheck::wrong;
-            }
-            TRY(use_code(conn, open->id, now));
+            if (!TRY(use_code(conn, open->id, now)))
+                return CodeCheck::missing;
             return CodeCheck::accepted;
         });
     if (!outcome)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <variant>
 
 namespace service::auth {
 namespace {
@@ -100,17 +101,21 @@ http::Reply refused_reply(const SignInRefusal& refusal) {
     return reply;
 }
 
-// Checks a password against the account's hash under the sign-in back-off. Answers whether it matched, or
-// the refusal when the account (or the service as a whole) has seen too many wrong passwords.
-std::expected<bool, SignInRefusal> checked_sign_in(Context& context, const std::string& account,
-                                                   const std::optional<std::string>& stored_hash,
-                                                   const std::string& password) {
-    auto attempt = context.sign_in_throttle.begin(account, context.now());
+// Whether a password matched, or why the back-off refused to check it.
+using PasswordCheck = std::variant<bool, SignInRefusal>;
+
+// Checks a password against the account's hash under the sign-in back-off: the refusal when the account (or
+// the service as a whole) has seen too many wrong passwords.
+std::expected<PasswordCheck, ApiError> checked_sign_in(Context& context, const std::string& account,
+                                                       const std::optional<std::string>& stored_hash,
+                                                       const std::string& password) {
+    auto admitted = TRY(context.sign_in_throttle.begin(account, context.now()));
+    auto* attempt = std::get_if<SignInThrottle::Attempt>(&admitted);
     if (!attempt)
-        return std::unexpected(attempt.error());
+        return std::get<SignInRefusal>(admitted);
     if (!stored_hash || !password_matches(context, *stored_hash, password))
         return false;
-    context.sign_in_throttle.succeeded(*attempt);
+    TRY(context.sign_in_throttle.succeeded(*attempt));
     return true;
 }
 
@@ -192,11 +197,11 @@ Outcome login_call(Context& context, const Request& request) {
         auto conn = context.db.lock();
         user = TRY(find_user_by_email(conn, email));
     }
-    auto matched =
-        checked_sign_in(context, email, user ? user->password_hash : std::nullopt, password_field.value);
-    if (!matched)
-        return refused_reply(matched.error());
-    if (!*matched)
+    auto check =
+        TRY(checked_sign_in(context, email, user ? user->password_hash : std::nullopt, password_field.value));
+    if (auto* refusal = std::get_if<SignInRefusal>(&check))
+        return refused_reply(*refusal);
+    if (!std::get<bool>(check))
         return std::unexpected(ApiError(401, "邮箱或密码错误"));
     std::int64_t now = context.now();
     return context.db.transaction([&](db::Connection& conn) -> Outcome {
@@ -300,11 +305,11 @@ Outcome change_password_call(Context& context, const Request& request) {
     if (!user.password_hash)
         return std::unexpected(ApiError(409, "账号尚未设置密码"));
     // Guessing the current password with a stolen token is held to the same back-off as signing in.
-    auto matched = checked_sign_in(context, user.email, user.password_hash, current_field.value);
-    if (!matched)
-        return refused_reply(matched.error());
+    auto check = TRY(checked_sign_in(context, user.email, user.password_hash, current_field.value));
+    if (auto* refusal = std::get_if<SignInRefusal>(&check))
+        return refused_reply(*refusal);
     // 400, not 401: a 401 would make the client renew its tokens and sign the user out.
-    if (!*matched)
+    if (!std::get<bool>(check))
         return std::unexpected(ApiError(400, "当前密码错误"));
     TRY(store_password(context, user.id, password_field.value, OtherSessions::ended, request.session_id));
     return ok_reply();
@@ -350,6 +355,8 @@ Outcome delete_account_call(Context& context, const Request& request) {
 void add_auth_routes(http::Router& router, Context& context) {
     router.set_token_resolver(
         [&context](std::string_view token) -> std::expected<std::optional<http::Caller>, std::string> {
+            // Only reads: a write request's check never waits for the writer, which another request holds.
+            db::ReadOnlyScope reading;
             auto conn = context.db.lock();
             auto bearer = TRY(resolve_access_token(conn, token, context.now()));
             if (!bearer)

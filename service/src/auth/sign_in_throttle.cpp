@@ -1,5 +1,9 @@
 #include "auth/sign_in_throttle.hpp"
 
+#include "auth/store.hpp"
+
+#include <tallyway/expected_try.h>
+
 #include <algorithm>
 
 namespace service::auth {
@@ -8,64 +12,53 @@ namespace {
 constexpr std::int64_t k_minute_ms = 60 * 1000;
 // An account's failures are forgotten a day after the last one.
 constexpr std::int64_t k_forget_after_ms = 24LL * 3600 * 1000;
-// Records kept at most; beyond it the stalest go first. The overall limit keeps this far off in practice.
-constexpr std::size_t k_max_records = 10'000;
+// Each lost race means another process has just taken a slot, so a few tries always settle it.
+constexpr int k_slot_tries = 16;
+
+// A refusal ends the transaction with a rollback, so a slot taken for a refused attempt is given back.
+using Refused = std::variant<SignInRefusal, std::string>;
 
 } // namespace
 
-std::expected<SignInThrottle::Attempt, SignInRefusal> SignInThrottle::begin(const std::string& account,
-                                                                            std::int64_t now) {
-    std::lock_guard lock(m_mutex);
-    while (!m_recent.empty() && m_recent.front() <= now - k_minute_ms)
-        m_recent.pop_front();
-    if (m_recent.size() >= static_cast<std::size_t>(std::max(m_limits.failures_per_minute, 1)))
-        return std::unexpected(
-            SignInRefusal{SignInRefusal::Scope::overall, m_recent.front() + k_minute_ms - now});
-
-    auto found = m_accounts.find(account);
-    if (found != m_accounts.end() && found->second.blocked_until > now)
-        return std::unexpected(
-            SignInRefusal{SignInRefusal::Scope::account, found->second.blocked_until - now});
-    if (found != m_accounts.end() && found->second.last_failure <= now - k_forget_after_ms)
-        found->second = Record{};
-    if (found == m_accounts.end()) {
-        if (m_accounts.size() >= k_max_records)
-            forget_stale(now);
-        found = m_accounts.emplace(account, Record{}).first;
-    }
-    Record& record = found->second;
-    ++record.failures;
-    record.last_failure = now;
-    int beyond = record.failures - m_limits.free_failures;
-    if (beyond >= 0) {
-        std::int64_t delay = m_limits.first_delay_ms;
-        for (int i = 0; i < beyond && delay < m_limits.max_delay_ms; ++i)
-            delay *= 2;
-        record.blocked_until = now + std::min(delay, m_limits.max_delay_ms);
-    }
-    m_recent.push_back(now);
-    return Attempt{account, now};
-}
-
-void SignInThrottle::succeeded(const Attempt& attempt) {
-    std::lock_guard lock(m_mutex);
-    m_accounts.erase(attempt.account);
-    auto counted = std::find(m_recent.rbegin(), m_recent.rend(), attempt.at);
-    if (counted != m_recent.rend())
-        m_recent.erase(std::next(counted).base());
-}
-
-void SignInThrottle::forget_stale(std::int64_t now) {
-    std::erase_if(m_accounts, [&](const auto& entry) {
-        return entry.second.blocked_until <= now && entry.second.last_failure <= now - k_forget_after_ms;
+std::expected<std::variant<SignInThrottle::Attempt, SignInRefusal>, std::string>
+SignInThrottle::begin(const std::string& account, std::int64_t now) {
+    const std::int64_t limit = std::max(m_limits.failures_per_minute, 1);
+    const FailureRule rule{std::max(m_limits.free_failures, 1), m_limits.first_delay_ms,
+                           m_limits.max_delay_ms};
+    auto begun = m_db.transaction([&](db::Connection& conn) -> std::expected<Attempt, Refused> {
+        TRY(purge_sign_in_failures(conn, now - k_forget_after_ms, now));
+        std::optional<std::int64_t> slot;
+        for (int tries = 0; tries < k_slot_tries; ++tries) {
+            slot = TRY(claim_sign_in_slot(conn, limit, now - k_minute_ms, now));
+            if (slot)
+                break;
+            // Every slot taken ends it; otherwise another process took the chosen one first: try again.
+            auto taken = TRY(taken_sign_in_slots(conn, limit, now - k_minute_ms));
+            if (taken.count >= limit)
+                return std::unexpected(SignInRefusal{SignInRefusal::Scope::overall,
+                                                     taken.earliest_start.value_or(now) + k_minute_ms - now});
+        }
+        if (!slot)
+            return std::unexpected(std::string("no sign-in slot could be taken"));
+        if (!TRY(count_sign_in_failure(conn, account, rule, now))) {
+            std::int64_t blocked_until = TRY(sign_in_blocked_until(conn, account));
+            return std::unexpected(SignInRefusal{SignInRefusal::Scope::account, blocked_until - now});
+        }
+        return Attempt{account, *slot, now};
     });
-    while (m_accounts.size() >= k_max_records) {
-        auto stalest =
-            std::min_element(m_accounts.begin(), m_accounts.end(), [](const auto& a, const auto& b) {
-                return a.second.last_failure < b.second.last_failure;
-            });
-        m_accounts.erase(stalest);
-    }
+    if (begun)
+        return *begun;
+    if (auto* refusal = std::get_if<SignInRefusal>(&begun.error()))
+        return *refusal;
+    return std::unexpected(std::get<std::string>(begun.error()));
+}
+
+std::expected<void, std::string> SignInThrottle::succeeded(const Attempt& attempt) {
+    return m_db.transaction([&](db::Connection& conn) -> std::expected<void, std::string> {
+        TRY(forget_sign_in_failures(conn, attempt.account));
+        TRY(release_sign_in_slot(conn, attempt.slot, attempt.at));
+        return {};
+    });
 }
 
 std::string refusal_text(const SignInRefusal& refusal) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "db/database.hpp"
+
 #include <cstdint>
-#include <deque>
 #include <expected>
-#include <mutex>
 #include <string>
-#include <unordered_map>
+#include <variant>
 
 namespace service::auth {
 
@@ -30,32 +30,26 @@ struct SignInRefusal {
 
 // Counts wrong passwords per account (the normalised e-mail, whether or not such an account exists, so the
 // answer reveals nothing) and over all accounts. An attempt counts as failed from its start until it
-// succeeds, so parallel guesses at one account are held to the same limit as sequential ones. In memory: a
-// restart forgets the counts. Safe from any thread.
+// succeeds, so parallel guesses at one account are held to the same limit as sequential ones. The counts
+// live in the database, so every process serving it meets the same limits and a restart keeps them.
 class SignInThrottle {
   public:
-    explicit SignInThrottle(SignInLimits limits) : m_limits(limits) {}
+    SignInThrottle(db::Database& db, SignInLimits limits) : m_db(db), m_limits(limits) {}
 
     struct Attempt {
         std::string account;
+        std::int64_t slot;
         std::int64_t at;
     };
-    std::expected<Attempt, SignInRefusal> begin(const std::string& account, std::int64_t now);
+    // The attempt, counted, or why it must wait; an error when the database failed.
+    std::expected<std::variant<Attempt, SignInRefusal>, std::string> begin(const std::string& account,
+                                                                           std::int64_t now);
     // The password was right: the account's failures are forgotten and the attempt is not counted.
-    void succeeded(const Attempt& attempt);
+    std::expected<void, std::string> succeeded(const Attempt& attempt);
 
   private:
-    struct Record {
-        int failures = 0;
-        std::int64_t last_failure = 0;
-        std::int64_t blocked_until = 0;
-    };
-    void forget_stale(std::int64_t now);
-
+    db::Database& m_db;
     SignInLimits m_limits;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, Record> m_accounts;
-    std::deque<std::int64_t> m_recent; // start times of failed attempts within the last minute
 };
 
 // The Chinese text for a refusal, naming the wait where it is the account's.

@@ -3,6 +3,8 @@
 #include "crypto/secrets.hpp"
 #include "http/api_error.hpp"
 
+#include <algorithm>
+
 namespace service::auth {
 namespace {
 
@@ -114,22 +116,24 @@ std::expected<std::optional<OpenCode>, std::string> newest_open_code(db::Connect
                                                                      const std::string& purpose,
                                                                      std::int64_t now) {
     auto row =
-        TRY(conn.query_one("SELECT id, code_hash, attempts FROM email_codes WHERE email = ? AND purpose = ? "
+        TRY(conn.query_one("SELECT id, code_hash FROM email_codes WHERE email = ? AND purpose = ? "
                            "AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC, id DESC LIMIT 1",
                            {email, purpose, now}));
     if (!row)
         return std::optional<OpenCode>{};
-    return std::optional(OpenCode{row->integer("id"), row->text("code_hash"), row->integer("attempts")});
+    return std::optional(OpenCode{row->integer("id"), row->text("code_hash")});
 }
 
-std::expected<void, std::string> count_wrong_attempt(db::Connection& conn, std::int64_t code_id) {
-    TRY(conn.execute("UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?", {code_id}));
-    return {};
+std::expected<bool, std::string> claim_code_attempt(db::Connection& conn, std::int64_t code_id,
+                                                    std::int64_t max_attempts) {
+    return TRY(conn.execute("UPDATE email_codes SET attempts = attempts + 1 "
+                            "WHERE id = ? AND attempts < ? AND used_at IS NULL",
+                            {code_id, max_attempts})) == 1;
 }
 
-std::expected<void, std::string> use_code(db::Connection& conn, std::int64_t code_id, std::int64_t now) {
-    TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE id = ?", {now, code_id}));
-    return {};
+std::expected<bool, std::string> use_code(db::Connection& conn, std::int64_t code_id, std::int64_t now) {
+    return TRY(conn.execute("UPDATE email_codes SET used_at = ? WHERE id = ? AND used_at IS NULL",
+                            {now, code_id})) == 1;
 }
 
 std::expected<void, std::string> withdraw_code(db::Connection& conn, std::int64_t code_id) {
@@ -163,11 +167,16 @@ std::expected<Rotation, std::string> rotate_refresh_token(db::Connection& conn,
         return Rotation{};
     std::int64_t session_id = row->integer("id");
     std::int64_t user_id = row->integer("user_id");
-    if (!row->is_null("used_at")) {
+    // Marked used only if no one else has: when two processes present the token at once, the one that loses
+    // sees a replay like any later one.
+    bool first_use =
+        row->is_null("used_at") &&
+        TRY(conn.execute("UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ? AND used_at IS NULL",
+                         {now, hash})) == 1;
+    if (!first_use) {
         TRY(end_session(conn, session_id, now));
         return Rotation{Replayed{user_id, session_id}};
     }
-    TRY(conn.execute("UPDATE refresh_tokens SET used_at = ? WHERE token_hash = ?", {now, hash}));
     auto tokens = TRY(add_tokens(conn, session_id, now, access_ttl_ms));
     return Rotation{Rotated{user_id, std::move(tokens)}};
 }
@@ -198,6 +207,86 @@ std::expected<void, std::string> revoke_other_sessions(db::Connection& conn, std
                                {user_id, keep_session_id}));
     for (const auto& row : rows)
         TRY(end_session(conn, row.integer("id"), now));
+    return {};
+}
+
+std::expected<std::optional<std::int64_t>, std::string>
+claim_sign_in_slot(db::Connection& conn, std::int64_t limit, std::int64_t free_since, std::int64_t now) {
+    // The condition is checked again on the row itself, so of two processes choosing the same slot only one
+    // takes it.
+    auto reused = TRY(conn.query_one(
+        "UPDATE sign_in_slots SET started_at = ? WHERE started_at <= ? AND slot = "
+        "(SELECT MIN(slot) FROM sign_in_slots WHERE slot < ? AND started_at <= ?) RETURNING slot",
+        {now, free_since, limit, free_since}));
+    if (reused)
+        return reused->integer("slot");
+    // Slots are numbered from 0 without gaps, so the next one is their count.
+    auto added = TRY(conn.query_one(
+        "INSERT INTO sign_in_slots(slot, started_at) SELECT existing.n, ? FROM "
+        "(SELECT COUNT(*) AS n FROM sign_in_slots WHERE slot < ?) existing WHERE existing.n < ? "
+        "ON CONFLICT (slot) DO NOTHING RETURNING slot",
+        {now, limit, limit}));
+    if (added)
+        return added->integer("slot");
+    return std::optional<std::int64_t>{};
+}
+
+std::expected<TakenSlots, std::string> taken_sign_in_slots(db::Connection& conn, std::int64_t limit,
+                                                           std::int64_t free_since) {
+    auto row = TRY(conn.query_one("SELECT COUNT(*) AS count, MIN(started_at) AS earliest FROM sign_in_slots "
+                                  "WHERE slot < ? AND started_at > ?",
+                                  {limit, free_since}));
+    return TakenSlots{row->integer("count"), row->optional_integer("earliest")};
+}
+
+std::expected<void, std::string> release_sign_in_slot(db::Connection& conn, std::int64_t slot,
+                                                      std::int64_t started_at) {
+    TRY(conn.execute("UPDATE sign_in_slots SET started_at = 0 WHERE slot = ? AND started_at = ?",
+                     {slot, started_at}));
+    return {};
+}
+
+std::expected<bool, std::string> count_sign_in_failure(db::Connection& conn, const std::string& account,
+                                                       const FailureRule& rule, std::int64_t now) {
+    const std::int64_t first_delay = std::min(rule.first_delay_ms, rule.max_delay_ms);
+    const std::int64_t doubled = std::min(first_delay * 2, rule.max_delay_ms);
+    // A new record is the account's first failure; it blocks at once only when no failure is free.
+    const bool blocks_at_once = rule.free_failures <= 1;
+    const std::int64_t new_blocked_until = blocks_at_once ? now + first_delay : 0;
+    const std::int64_t new_next_delay = blocks_at_once ? doubled : first_delay;
+    // Insert or update in one statement, and only while the account is not blocked: a parallel attempt in
+    // another process sees this one's count, never the count before it.
+    auto counted = TRY(conn.query_one(
+        "INSERT INTO sign_in_failures(account, failures, last_failure_at, blocked_until, next_delay_ms) "
+        "VALUES (?, 1, ?, ?, ?) ON CONFLICT (account) DO UPDATE SET "
+        "failures = sign_in_failures.failures + 1, "
+        "last_failure_at = excluded.last_failure_at, "
+        "blocked_until = CASE WHEN sign_in_failures.failures + 1 >= ? "
+        "THEN excluded.last_failure_at + sign_in_failures.next_delay_ms "
+        "ELSE sign_in_failures.blocked_until END, "
+        "next_delay_ms = CASE WHEN sign_in_failures.failures + 1 < ? THEN sign_in_failures.next_delay_ms "
+        "WHEN sign_in_failures.next_delay_ms * 2 < ? THEN sign_in_failures.next_delay_ms * 2 ELSE ? END "
+        "WHERE sign_in_failures.blocked_until <= excluded.last_failure_at RETURNING failures",
+        {account, now, new_blocked_until, new_next_delay, rule.free_failures, rule.free_failures,
+         rule.max_delay_ms, rule.max_delay_ms}));
+    return counted.has_value();
+}
+
+std::expected<std::int64_t, std::string> sign_in_blocked_until(db::Connection& conn,
+                                                               const std::string& account) {
+    auto row = TRY(conn.query_one("SELECT blocked_until FROM sign_in_failures WHERE account = ?", {account}));
+    return row ? row->integer("blocked_until") : 0;
+}
+
+std::expected<void, std::string> forget_sign_in_failures(db::Connection& conn, const std::string& account) {
+    TRY(conn.execute("DELETE FROM sign_in_failures WHERE account = ?", {account}));
+    return {};
+}
+
+std::expected<void, std::string> purge_sign_in_failures(db::Connection& conn, std::int64_t before,
+                                                        std::int64_t now) {
+    TRY(conn.execute("DELETE FROM sign_in_failures WHERE last_failure_at <= ? AND blocked_until <= ?",
+                     {before, now}));
     return {};
 }
 

@@ -47,7 +47,6 @@ struct CodeHistory {
 struct OpenCode {
     std::int64_t id = 0;
     std::string code_hash;
-    std::int64_t attempts = 0;
 };
 
 // The codes sent to the address for the purpose after `since`.
@@ -64,8 +63,13 @@ std::expected<std::optional<OpenCode>, std::string> newest_open_code(db::Connect
                                                                      const std::string& email,
                                                                      const std::string& purpose,
                                                                      std::int64_t now);
-std::expected<void, std::string> count_wrong_attempt(db::Connection& conn, std::int64_t code_id);
-std::expected<void, std::string> use_code(db::Connection& conn, std::int64_t code_id, std::int64_t now);
+// Counts an attempt at the code before it is compared, unless `max_attempts` have been made or the code is
+// used: answers whether it was counted. One statement, so parallel guesses in several processes are held to
+// the same number as sequential ones.
+std::expected<bool, std::string> claim_code_attempt(db::Connection& conn, std::int64_t code_id,
+                                                    std::int64_t max_attempts);
+// Marks the code used; false when another request used it first.
+std::expected<bool, std::string> use_code(db::Connection& conn, std::int64_t code_id, std::int64_t now);
 // Removes a code that never reached its address, so it does not count against the sending limits.
 std::expected<void, std::string> withdraw_code(db::Connection& conn, std::int64_t code_id);
 
@@ -121,5 +125,45 @@ std::expected<void, std::string> revoke_session(db::Connection& conn, std::strin
 // whoever signed in with the old password is signed out.
 std::expected<void, std::string> revoke_other_sessions(db::Connection& conn, std::int64_t user_id,
                                                        std::int64_t keep_session_id, std::int64_t now);
+
+// --- the sign-in back-off, shared by every process on the database
+
+// Takes a slot for an attempt starting at `now` among the first `limit` slots: one whose attempt started at
+// `free_since` or earlier (or was released), else a new one while fewer than `limit` exist. Nothing when
+// every slot is taken, or when another process took the chosen slot first.
+std::expected<std::optional<std::int64_t>, std::string>
+claim_sign_in_slot(db::Connection& conn, std::int64_t limit, std::int64_t free_since, std::int64_t now);
+
+struct TakenSlots {
+    std::int64_t count = 0;
+    std::optional<std::int64_t> earliest_start;
+};
+
+// The slots among the first `limit` whose attempts started after `free_since`.
+std::expected<TakenSlots, std::string> taken_sign_in_slots(db::Connection& conn, std::int64_t limit,
+                                                           std::int64_t free_since);
+// Frees the slot, unless another attempt has taken it since.
+std::expected<void, std::string> release_sign_in_slot(db::Connection& conn, std::int64_t slot,
+                                                      std::int64_t started_at);
+
+// How a wrong password changes an account's record: from `free_failures` failures on, each one blocks the
+// account for `next_delay_ms`, which then doubles up to `max_delay_ms`.
+struct FailureRule {
+    std::int64_t free_failures;
+    std::int64_t first_delay_ms;
+    std::int64_t max_delay_ms;
+};
+
+// Counts a failure for the account at `now`, in one statement, unless the account is blocked at `now`;
+// answers whether it was counted.
+std::expected<bool, std::string> count_sign_in_failure(db::Connection& conn, const std::string& account,
+                                                       const FailureRule& rule, std::int64_t now);
+// Until when the account is blocked (0: it is not).
+std::expected<std::int64_t, std::string> sign_in_blocked_until(db::Connection& conn,
+                                                               const std::string& account);
+std::expected<void, std::string> forget_sign_in_failures(db::Connection& conn, const std::string& account);
+// Drops the records whose last failure was at `before` or earlier and that block nothing any more.
+std::expected<void, std::string> purge_sign_in_failures(db::Connection& conn, std::int64_t before,
+                                                        std::int64_t now);
 
 } // namespace service::auth

@@ -18,7 +18,7 @@ struct Step {
     std::string_view postgres = {};
 };
 
-constexpr std::array<Step, 4> k_steps = {{
+constexpr std::array<Step, 5> k_steps = {{
     {R"sql(
 CREATE TABLE users (
     id INTEGER PRIMARY KEY,
@@ -373,6 +373,24 @@ ALTER TABLE refresh_tokens ADD COLUMN used_at INTEGER;
 )sql",
      R"sql(
 ALTER TABLE refresh_tokens ADD COLUMN used_at BIGINT;
+)sql"},
+    // The sign-in back-off, shared by every process on the database. Wrong passwords per account (the
+    // normalised e-mail, whether or not such an account exists), with the wait the next one beyond the free
+    // ones brings; and one slot per attempt counted against the overall per-minute limit, reused once its
+    // minute has passed.
+    {R"sql(
+CREATE TABLE sign_in_failures (
+    account TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failure_at BIGINT NOT NULL,
+    blocked_until BIGINT NOT NULL,
+    next_delay_ms BIGINT NOT NULL
+);
+CREATE INDEX sign_in_failures_by_age ON sign_in_failures(last_failure_at);
+CREATE TABLE sign_in_slots (
+    slot INTEGER PRIMARY KEY,
+    started_at BIGINT NOT NULL
+);
 )sql"},
 }};
 

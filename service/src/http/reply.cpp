@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace service::http {
 
 Reply json_reply(int status, const nlohmann::json& body) {
@@ -13,6 +15,14 @@ Reply json_reply(int status, const nlohmann::json& body) {
     // Replacement characters instead of an exception: stored text is always valid UTF-8, but a reply must
     // never bring the service down.
     reply.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return reply;
+}
+
+Reply json_text_reply(int status, std::string body) {
+    Reply reply;
+    reply.status = status;
+    reply.content_type = "application/json; charset=utf-8";
+    reply.body = std::move(body);
     return reply;
 }
 

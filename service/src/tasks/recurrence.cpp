@@ -1,5 +1,7 @@
 #include "tasks/recurrence.hpp"
 
+#include "http/json_writer.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -133,6 +135,34 @@ nlohmann::json rule_json(const Rule& rule) {
         json["monthDay"] = rule.month_day;
     json["until"] = rule.until ? nlohmann::json(dates::format_ymd(*rule.until)) : nlohmann::json(nullptr);
     return json;
+}
+
+void write_rule(http::JsonWriter& out, const Rule& rule) {
+    // in rule_json's key order, which is its sorted order
+    out.begin_object();
+    out.key("frequency");
+    out.string(frequency_name(rule.frequency));
+    out.key("interval");
+    out.integer(rule.interval);
+    if (rule.frequency == Frequency::monthly) {
+        out.key("monthDay");
+        out.integer(rule.month_day);
+    }
+    out.key("tzOffsetMinutes");
+    out.integer(rule.tz_offset_minutes);
+    out.key("until");
+    if (rule.until)
+        out.string(dates::format_ymd(*rule.until));
+    else
+        out.null();
+    if (rule.frequency == Frequency::weekly) {
+        out.key("weekdays");
+        out.begin_array();
+        for (int weekday : rule.weekdays)
+            out.integer(weekday);
+        out.end_array();
+    }
+    out.end_object();
 }
 
 std::string rule_summary(const Rule& rule) {

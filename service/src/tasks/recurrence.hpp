@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace service::http {
+class JsonWriter;
+}
+
 // Repetition of tasks. A rule is kept as JSON in the task's `recurrence`:
 //   {"frequency": "daily" | "weekdays" | "weekly" | "monthly",
 //    "interval": 1,              every N days / weeks / months (not for "weekdays")
@@ -40,6 +44,8 @@ std::expected<Rule, std::string> parse_rule(const nlohmann::json& value, std::in
 
 // The stored form, complete with the defaults filled in.
 nlohmann::json rule_json(const Rule& rule);
+// The same form written straight into a reply, byte for byte as rule_json's dump.
+void write_rule(http::JsonWriter& out, const Rule& rule);
 
 // A short Chinese description: "每天", "每个工作日", "每 2 周（周一、周三）", "每月 15 日，截至 2026-06-30".
 std::string rule_summary(const Rule& rule);

@@ -4,6 +4,7 @@
 #include "dates/local_zone.hpp"
 #include "http/json_body.hpp"
 #include "tasks/store.hpp"
+#include "tasks/task_writer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -62,12 +63,13 @@ std::optional<std::string> text_or_null(const http::Field<std::string>& field) {
 
 Outcome list_call(Context& context, const Request& request) {
     std::int64_t now = context.now();
-    auto conn = context.db.lock();
-    auto tasks = TRY(list_current_tasks(conn, request.user_id, now));
-    nlohmann::json items = nlohmann::json::array();
-    for (const auto& task : tasks)
-        items.push_back(task_json(task));
-    return http::json_reply(200, items);
+    std::vector<Task> tasks;
+    {
+        // the database is free again while the answer is written
+        auto conn = context.db.lock();
+        tasks = TRY(list_current_tasks(conn, request.user_id, now));
+    }
+    return http::json_text_reply(200, task_list_text(tasks));
 }
 
 Outcome create_call(Context& context, const Request& request) {

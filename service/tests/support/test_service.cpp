@@ -137,12 +137,12 @@ TestService::~TestService() {
     m_service.reset(); // closes the database before the test's database is dropped
 }
 
-Response TestService::request(const std::string& method, const std::string& path,
-                              const std::map<std::string, std::string>& headers, const std::string& body) {
+Response ServiceClient::request(const std::string& method, const std::string& path,
+                                const std::map<std::string, std::string>& headers, const std::string& body) {
     tallyway::http::Request request{.method = method, .target = path, .headers = {}, .body = body};
     for (const auto& [name, value] : headers)
         request.headers.emplace_back(name, value);
-    tallyway::http::Client client("127.0.0.1", static_cast<std::uint16_t>(m_port));
+    tallyway::http::Client client("127.0.0.1", static_cast<std::uint16_t>(port()));
     auto answer = client.send(request);
     if (!answer)
         throw std::runtime_error("request failed: " + answer.error());
@@ -168,29 +168,29 @@ std::map<std::string, std::string> with_token(const std::string& token,
 
 } // namespace
 
-Response TestService::get(const std::string& path, const std::string& token,
-                          const std::map<std::string, std::string>& headers) {
+Response ServiceClient::get(const std::string& path, const std::string& token,
+                            const std::map<std::string, std::string>& headers) {
     return request("GET", path, with_token(token, headers));
 }
 
-Response TestService::send(const std::string& method, const std::string& path,
-                           const std::optional<nlohmann::json>& body, const std::string& token,
-                           const std::map<std::string, std::string>& headers) {
+Response ServiceClient::send(const std::string& method, const std::string& path,
+                             const std::optional<nlohmann::json>& body, const std::string& token,
+                             const std::map<std::string, std::string>& headers) {
     auto all = with_token(token, headers);
     if (body)
         all.emplace("Content-Type", "application/json");
     return request(method, path, all, body ? body->dump() : std::string());
 }
 
-Response TestService::send_raw(const std::string& method, const std::string& path, const std::string& body,
-                               const std::string& content_type, const std::string& token) {
+Response ServiceClient::send_raw(const std::string& method, const std::string& path, const std::string& body,
+                                 const std::string& content_type, const std::string& token) {
     auto all = with_token(token, {});
     if (!content_type.empty())
         all.emplace("Content-Type", content_type);
     return request(method, path, all, body);
 }
 
-Account register_account(TestService& service, const std::string& email, const std::string& password) {
+Account register_account(ServiceClient& service, const std::string& email, const std::string& password) {
     Account account{email, password, {}, {}, 0};
     auto sent = service.send("POST", "/v1/auth/email/send-code",
                              nlohmann::json{{"email", email}, {"purpose", "register"}});

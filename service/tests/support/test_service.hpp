@@ -85,8 +85,29 @@ struct Response {
 
 inline constexpr const char* k_test_code = "246810";
 
+// Talks HTTP to a service on a loopback port, one connection per request.
+class ServiceClient {
+  public:
+    virtual ~ServiceClient() = default;
+    virtual int port() const = 0;
+
+    Response get(const std::string& path, const std::string& token = {},
+                 const std::map<std::string, std::string>& headers = {});
+    Response send(const std::string& method, const std::string& path,
+                  const std::optional<nlohmann::json>& body, const std::string& token = {},
+                  const std::map<std::string, std::string>& headers = {});
+    // Any method, headers as given; the body is sent as it stands.
+    Response request(const std::string& method, const std::string& path,
+                     const std::map<std::string, std::string>& headers, const std::string& body = {});
+    // Sends a body as given (for malformed input), with the given content type.
+    Response send_raw(const std::string& method, const std::string& path, const std::string& body,
+                      const std::string& content_type, const std::string& token = {});
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port()); }
+};
+
 // The real service on a free loopback port, serving from a thread of the test process.
-class TestService {
+class TestService : public ServiceClient {
   public:
     struct Setup {
         // A SQLite file of the test's own (for tests about the file), or a database it shares between two
@@ -106,20 +127,7 @@ class TestService {
     explicit TestService(Setup setup);
     ~TestService();
 
-    Response get(const std::string& path, const std::string& token = {},
-                 const std::map<std::string, std::string>& headers = {});
-    Response send(const std::string& method, const std::string& path,
-                  const std::optional<nlohmann::json>& body, const std::string& token = {},
-                  const std::map<std::string, std::string>& headers = {});
-    // Any method, headers as given; the body is sent as it stands.
-    Response request(const std::string& method, const std::string& path,
-                     const std::map<std::string, std::string>& headers, const std::string& body = {});
-    // Sends a body as given (for malformed input), with the given content type.
-    Response send_raw(const std::string& method, const std::string& path, const std::string& body,
-                      const std::string& content_type, const std::string& token = {});
-
-    int port() const { return m_port; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int port() const override { return m_port; }
     const db::Location& db_location() const { return m_db_location; }
     Context& context() { return m_service->context(); }
 
@@ -141,7 +149,7 @@ struct Account {
     std::int64_t id = 0;
 };
 
-Account register_account(TestService& service, const std::string& email,
+Account register_account(ServiceClient& service, const std::string& email,
                          const std::string& password = "correct horse 1");
 
 } // namespace service::testing

@@ -1,6 +1,7 @@
 // Hooks for the desktop suite, each off unless its environment variable is set:
 //   TALLYWAY_TRACE_LOADS        prints "page loaded: URL" for each finished load, then "page text: …" each
-//                               time the page's text changes until it has held still for a second
+//                               time the page's text changes until it has held still for a second; and
+//                               "bridge command: NAME" for each command a page of the app sends
 //   TALLYWAY_TEST_PAGE_SCRIPT   a script file run in every loaded page; the page prints lines with
 //                               window.webkit.messageHandlers.tallywayTestReport.postMessage(value)
 //                               ("page report: JSON")
@@ -10,6 +11,13 @@
 //                               through the menu bar, after the first page of the app has loaded; prints
 //                               "menu activated: LABEL", and "about dialog: NAME VERSION" for an about dialog
 //                               that is open afterwards
+//   TALLYWAY_TEST_STDIN_COMMANDS  reads commands from standard input, one a line, after the first page of the
+//                               app has loaded: "menu LABEL" activates a menu item as above; "close inspector
+//                               window" closes the developer tools from their own window, as its close button
+//                               does; "devtools state" prints "devtools open: yes|no", the host's own answer;
+//                               "script JS" runs JS in the page.
+//                               Prints "inspector shown: docked|window" and "inspector closed" as the
+//                               inspector comes and goes
 #include "platform/gtk/gtk_internal.h"
 #include "platform/url_rules.h"
 
@@ -44,6 +52,8 @@ struct HookState {
     std::string page_script;
     std::string open_url;
     std::vector<std::string> menu_items;
+    bool stdin_commands = false;
+    GIOChannel* input = nullptr; // standard input, once the first app page has loaded
 };
 
 void print_line(const std::string& line) {
@@ -137,19 +147,114 @@ void print_about_dialogs() {
     g_list_free(windows);
 }
 
+void activate_menu_item(HookState& hooks, const std::string& label) {
+    GtkMenuItem* item = hooks.impl->menu_bar ? find_menu_item(hooks.impl->menu_bar, label) : nullptr;
+    if (!item) {
+        print_line("menu item not found: " + label);
+        return;
+    }
+    print_line("menu activated: " + label);
+    gtk_menu_item_activate(item);
+    print_about_dialogs();
+}
+
 void activate_menu_items(HookState& hooks) {
     const std::vector<std::string> labels = std::move(hooks.menu_items);
     hooks.menu_items.clear();
-    for (const auto& label : labels) {
-        GtkMenuItem* item = hooks.impl->menu_bar ? find_menu_item(hooks.impl->menu_bar, label) : nullptr;
-        if (!item) {
-            print_line("menu item not found: " + label);
-            continue;
-        }
-        print_line("menu activated: " + label);
-        gtk_menu_item_activate(item);
-        print_about_dialogs();
+    for (const auto& label : labels)
+        activate_menu_item(hooks, label);
+}
+
+// What the user's click on the inspector window's close button does: the window is asked to close (its
+// delete-event), and WebKit closes the inspector without the host hearing of it. A docked inspector has no
+// window of its own; it is detached first, as its own "detach" button would.
+void close_inspector_window(HookState& hooks) {
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(hooks.impl->web_view);
+    if (!webkit_web_inspector_get_web_view(inspector)) {
+        print_line("no inspector window");
+        return;
     }
+    if (webkit_web_inspector_is_attached(inspector))
+        webkit_web_inspector_detach(inspector);
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(webkit_web_inspector_get_web_view(inspector)));
+    if (!GTK_IS_WINDOW(top) || top == hooks.impl->window) {
+        print_line("no inspector window");
+        return;
+    }
+    print_line("closing the inspector window");
+    gtk_window_close(GTK_WINDOW(top));
+}
+
+void run_command(HookState& hooks, const std::string& line) {
+    if (line.starts_with("menu ")) {
+        activate_menu_item(hooks, line.substr(5));
+    } else if (line == "close inspector window") {
+        close_inspector_window(hooks);
+    } else if (line.starts_with("script ")) {
+        webkit_web_view_evaluate_javascript(hooks.impl->web_view, line.c_str() + 7, -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    } else if (line == "devtools state") {
+        const auto open = hooks.impl->window_handle->is_devtools_open();
+        print_line(std::string("devtools open: ") + (open && *open ? "yes" : "no"));
+    } else {
+        print_line("unknown test command: " + line);
+    }
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
+    auto* hooks = static_cast<HookState*>(data);
+    gchar* text = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
+    if (status == G_IO_STATUS_AGAIN)
+        return G_SOURCE_CONTINUE;
+    if (status != G_IO_STATUS_NORMAL)
+        return G_SOURCE_REMOVE;
+    std::string line(text, length);
+    g_free(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (!line.empty())
+        run_command(*hooks, line);
+    return G_SOURCE_CONTINUE;
+}
+
+void read_commands(HookState& hooks) {
+    hooks.input = g_io_channel_unix_new(0);
+    g_io_add_watch(hooks.input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &hooks);
+}
+
+// The command handler is in place once the main loop runs, before any page can send a command.
+void trace_commands(GtkPlatform::Impl& impl) {
+    g_idle_add_once(
+        [](gpointer data) {
+            auto& impl = *static_cast<GtkPlatform::Impl*>(data);
+            if (!impl.command_handler) {
+                print_line("bridge commands not traced: no command handler yet");
+                return;
+            }
+            impl.command_handler = [inner = std::move(impl.command_handler)](const std::string& command,
+                                                                             const std::string& args,
+                                                                             CommandReply reply) {
+                print_line("bridge command: " + command);
+                inner(command, args, std::move(reply));
+            };
+        },
+        &impl);
+}
+
+void report_inspector(WebKitWebView* view) {
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+    const auto shown = +[](WebKitWebInspector*, gpointer where) -> gboolean {
+        print_line(std::string("inspector shown: ") + static_cast<const char*>(where));
+        return FALSE;
+    };
+    // Docked in the main window, or in a window of its own.
+    g_signal_connect(inspector, "attach", G_CALLBACK(shown), const_cast<char*>("docked"));
+    g_signal_connect(inspector, "open-window", G_CALLBACK(shown), const_cast<char*>("window"));
+    g_signal_connect(inspector, "closed",
+                     G_CALLBACK(+[](WebKitWebInspector*, gpointer) { print_line("inspector closed"); }),
+                     nullptr);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -172,6 +277,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
     if (!hooks->menu_items.empty() && uri && is_app_origin(uri, hooks->impl->app_origins))
         activate_menu_items(*hooks);
+    if (hooks->stdin_commands && !hooks->input && uri && is_app_origin(uri, hooks->impl->app_origins))
+        read_commands(*hooks);
 }
 
 } // namespace
@@ -180,6 +287,8 @@ void install_test_hooks(GtkPlatform::Impl& impl, WebKitUserContentManager* conte
     auto* hooks = new HookState;
     hooks->impl = &impl;
     hooks->trace = std::getenv("TALLYWAY_TRACE_LOADS") != nullptr;
+    if (hooks->trace)
+        trace_commands(impl);
     if (const char* file = std::getenv("TALLYWAY_TEST_PAGE_SCRIPT")) {
         std::ifstream in(file, std::ios::binary);
         hooks->page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -203,7 +312,12 @@ void install_test_hooks(GtkPlatform::Impl& impl, WebKitUserContentManager* conte
             start = bar + 1;
         }
     }
-    if (!hooks->trace && hooks->page_script.empty() && hooks->open_url.empty() && hooks->menu_items.empty()) {
+    if (std::getenv("TALLYWAY_TEST_STDIN_COMMANDS")) {
+        hooks->stdin_commands = true;
+        report_inspector(impl.web_view);
+    }
+    if (!hooks->trace && hooks->page_script.empty() && hooks->open_url.empty() && hooks->menu_items.empty() &&
+        !hooks->stdin_commands) {
         delete hooks;
         return;
     }

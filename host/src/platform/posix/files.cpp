@@ -1,5 +1,6 @@
 #include "platform/posix/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace app_lib::platform::posix {
 
@@ -26,10 +28,17 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(os_error("open", path, errno));
-    std::string bytes;
-    char buffer[65536];
+    // Read straight into a string of the file's size (one read for a file that does not change meanwhile);
+    // it grows if the file does.
+    struct stat info {};
+    const size_t expected =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    std::string bytes(std::max<size_t>(expected + 1, 4096), '\0');
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -39,9 +48,10 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    bytes.resize(used);
     return bytes;
 }
 
@@ -114,18 +124,65 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& target,
     return {};
 }
 
-// One syncfs() of the tree's file system instead of an fsync() per file and folder: on a disk without a
+std::expected<void, std::string> flush_tree(const fs::path& dir) {
+    return flush_trees(std::span(&dir, 1));
+}
+
+// One syncfs() per file system instead of an fsync() per file and folder: on a disk without a
 // journal each fsync() flushes the device's cache again, which made seeding the UI bundle dozens of times
 // slower than copying it. Since Linux 5.8 syncfs() also reports a write-back error hit while it flushes.
-std::expected<void, std::string> flush_tree(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error("open", dir, errno));
-    const int synced = ::syncfs(fd);
-    const int err = errno;
-    ::close(fd);
-    if (synced != 0)
-        return std::unexpected(os_error("flush", dir, err));
+std::expected<void, std::string> flush_trees(std::span<const fs::path> paths) {
+    std::vector<dev_t> flushed;
+    for (const fs::path& path : paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return std::unexpected(os_error("stat", path, errno));
+        if (std::find(flushed.begin(), flushed.end(), info.st_dev) != flushed.end())
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::unexpected(os_error("open", path, errno));
+        const int synced = ::syncfs(fd);
+        const int err = errno;
+        ::close(fd);
+        if (synced != 0)
+            return std::unexpected(os_error("flush", path, err));
+        flushed.push_back(info.st_dev);
+    }
+    return {};
+}
+
+std::expected<StagedReplace, std::string> StagedReplace::write(const fs::path& target,
+                                                               std::string_view bytes) {
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = temporary_path(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 8))
+            return std::unexpected(os_error("create", temp, errno));
+    }
+    StagedReplace staged(target, temp); // removes the temporary file on every early return
+    auto written = write_all(fd, bytes, temp);
+    if (::close(fd) != 0 && written)
+        return std::unexpected(os_error("write", temp, errno));
+    if (!written)
+        return std::unexpected(written.error());
+    return staged;
+}
+
+StagedReplace::StagedReplace(StagedReplace&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temporary(std::exchange(other.m_temporary, fs::path())) {}
+
+StagedReplace::~StagedReplace() {
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+std::expected<void, std::string> StagedReplace::commit() {
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return std::unexpected(os_error("rename", m_target, errno));
+    m_temporary.clear();
     return {};
 }
 

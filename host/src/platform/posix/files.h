@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,6 +28,31 @@ std::expected<void, std::string> replace_file_atomically(const std::filesystem::
 // Flushes every file and folder under `dir` (and `dir` itself) to stable storage, so that a rename of the
 // folder that follows never publishes a tree whose files a crash could still lose.
 std::expected<void, std::string> flush_tree(const std::filesystem::path& dir);
+
+// The same for several trees (or files) at once: one flush for each file system they lie on.
+std::expected<void, std::string> flush_trees(std::span<const std::filesystem::path> paths);
+
+// A new content for `target`, written to a temporary file of its own beside it but not yet in place and not
+// flushed: the caller flushes it together with other files (flush_trees on `temporary()`), then commits,
+// which renames it over `target`. Dropped without a commit, the temporary file is removed.
+class StagedReplace {
+  public:
+    static std::expected<StagedReplace, std::string> write(const std::filesystem::path& target,
+                                                           std::string_view bytes);
+    StagedReplace(StagedReplace&& other) noexcept;
+    StagedReplace& operator=(StagedReplace&&) = delete;
+    ~StagedReplace();
+    const std::filesystem::path& temporary() const { return m_temporary; }
+    // The rename alone: once flushed, the file is whole under either name, so a crash that loses the rename
+    // leaves the old file, as if the replace had not happened.
+    std::expected<void, std::string> commit();
+
+  private:
+    StagedReplace(std::filesystem::path target, std::filesystem::path temporary)
+        : m_target(std::move(target)), m_temporary(std::move(temporary)) {}
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary; // empty once committed or moved from
+};
 
 // Exchanges the two folders' names in one step (both must exist). False, with nothing changed, when the file
 // system cannot do that; an error text for any other failure.

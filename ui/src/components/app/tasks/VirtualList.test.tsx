@@ -45,7 +45,7 @@ const nextFrame = () => act(() => new Promise((resolve) => requestAnimationFrame
 
 async function renderList(count: number) {
   render(<List count={count} />);
-  // a long list first draws its head as it is, until the virtualiser's code has loaded
+  // a long list draws its rows once the virtualiser's code has loaded
   if (count >= WINDOWED_FROM) await waitFor(() => expect(document.querySelector('[data-index]')).not.toBeNull());
   await nextFrame();
 }

@@ -2,14 +2,10 @@
 // are drawn whole. The scroll container is the nearest scrolling region around the list (the screen's own, or a
 // panel's), so several lists can share one scrolling screen with their headers between them. An item that holds
 // the keyboard focus stays drawn while it is scrolled out, so the focus is never lost.
-import { Fragment, lazy, Suspense, type ReactNode } from 'react';
+import { Fragment, useEffect, useState, type ComponentType, type ReactNode } from 'react';
 
 /** Lists shorter than this are drawn whole: cheap enough, and nothing to measure. */
 export const WINDOWED_FROM = 60;
-
-// Its code loads with the first long list; until then the list's head is drawn as it is, so the first rows
-// never wait for it.
-const WindowedList = lazy(() => import('./WindowedList'));
 
 export interface VirtualListProps<T> {
   items: readonly T[];
@@ -22,6 +18,46 @@ export interface VirtualListProps<T> {
   className: string;
 }
 
+type WindowedListType = ComponentType<VirtualListProps<unknown>>;
+
+// The windowed half stays out of the first scripts of a screen with short lists: its code is fetched when the
+// first long list is drawn (a few kilobytes from the loopback server). Until it arrives the long list waits
+// rather than drawing rows that would be drawn anew (and lose the keyboard focus) when it comes.
+let LoadedWindowedList: WindowedListType | null = null;
+let windowedListCode: Promise<void> | null = null;
+
+function loadWindowedList(): Promise<void> {
+  windowedListCode ??= import('./WindowedList').then(
+    (module) => {
+      LoadedWindowedList = module.default as WindowedListType;
+    },
+    (err: unknown) => {
+      // a later list tries again
+      windowedListCode = null;
+      throw err;
+    },
+  );
+  return windowedListCode;
+}
+
+type CodeState = 'loading' | 'ready' | 'failed';
+
+function useWindowedListCode(): CodeState {
+  const [state, setState] = useState<CodeState>(() => (LoadedWindowedList ? 'ready' : 'loading'));
+  useEffect(() => {
+    if (state !== 'loading') return undefined;
+    let live = true;
+    loadWindowedList().then(
+      () => live && setState('ready'),
+      () => live && setState('failed'),
+    );
+    return () => {
+      live = false;
+    };
+  }, [state]);
+  return state;
+}
+
 function WholeList<T>({ items, itemKey, renderItem, className }: VirtualListProps<T>) {
   return (
     <div className={className}>
@@ -32,11 +68,15 @@ function WholeList<T>({ items, itemKey, renderItem, className }: VirtualListProp
   );
 }
 
+function LongList<T>(props: VirtualListProps<T>) {
+  const code = useWindowedListCode();
+  // slow with thousands of rows, but every row is there
+  if (code === 'failed') return <WholeList {...props} />;
+  if (code === 'loading' || !LoadedWindowedList) return <div className={props.className} aria-busy="true" />;
+  return <LoadedWindowedList {...(props as VirtualListProps<unknown>)} />;
+}
+
 export function VirtualList<T>(props: VirtualListProps<T>) {
   if (props.items.length < WINDOWED_FROM) return <WholeList {...props} />;
-  return (
-    <Suspense fallback={<WholeList {...props} items={props.items.slice(0, WINDOWED_FROM)} />}>
-      <WindowedList {...(props as VirtualListProps<unknown>)} />
-    </Suspense>
-  );
+  return <LongList {...props} />;
 }

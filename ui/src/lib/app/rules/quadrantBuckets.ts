@@ -1,7 +1,7 @@
 // The quadrant screen's panels: which open task goes where, and in what order.
 import { normalizeQuadrant, TASK_QUADRANTS, type TaskQuadrant } from './quadrant';
 import type { Task } from './taskRecord';
-import { compareTasksByDue } from './taskRules';
+import { sortTasksByDue } from './taskRules';
 
 type BucketTask = Pick<Task, 'id' | 'dueAt' | 'createdAt' | 'completed'> & { quadrant?: unknown };
 
@@ -14,6 +14,5 @@ export function bucketOpenTasksByQuadrant<T extends BucketTask>(tasks: readonly 
   for (const task of tasks) {
     if (!task.completed) buckets[normalizeQuadrant(task.quadrant)].push(task);
   }
-  for (const list of Object.values(buckets)) list.sort(compareTasksByDue);
-  return buckets;
+  return Object.fromEntries(TASK_QUADRANTS.map((q) => [q, sortTasksByDue(buckets[q])])) as Record<TaskQuadrant, T[]>;
 }

@@ -8,6 +8,7 @@ import {
   localYmd,
   openTaskDueDays,
   openTasksDueOn,
+  sortTasksByDue,
 } from './taskRules';
 
 // Cases use local wall-clock times; the suite runs under two zones (UTC+8 and US Pacific with its clock changes).
@@ -22,7 +23,7 @@ describe('localYmd', () => {
   });
 });
 
-describe('compareTasksByDue', () => {
+describe('compareTasksByDue and sortTasksByDue', () => {
   const ids = (list: ReturnType<typeof task>[]) => [...list].sort(compareTasksByDue).map((t) => t.id);
 
   it.each([
@@ -55,6 +56,7 @@ describe('compareTasksByDue', () => {
     ],
   ])('%s', (_, list, expected) => {
     expect(ids(list)).toEqual(expected);
+    expect(sortTasksByDue(list).map((t) => t.id)).toEqual(expected);
   });
 });
 

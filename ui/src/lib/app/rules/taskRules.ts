@@ -25,8 +25,18 @@ export function dueTimeMs(task: Pick<Task, 'dueAt'>): number | null {
 
 /** Due tasks first, earliest first, ties by id; then tasks without a due instant, oldest first. */
 export function compareTasksByDue(a: DueTask, b: DueTask): number {
-  const da = dueTimeMs(a);
-  const db = dueTimeMs(b);
+  return compareByDue(a, dueTimeMs(a), b, dueTimeMs(b));
+}
+
+/** The tasks in the order of compareTasksByDue, each due instant parsed once rather than at every comparison. */
+export function sortTasksByDue<T extends DueTask>(tasks: readonly T[]): T[] {
+  const dues = tasks.map(dueTimeMs);
+  const order = tasks.map((_, i) => i);
+  order.sort((i, j) => compareByDue(tasks[i], dues[i], tasks[j], dues[j]));
+  return order.map((i) => tasks[i]);
+}
+
+function compareByDue(a: DueTask, da: number | null, b: DueTask, db: number | null): number {
   if (da !== null && db !== null) {
     if (da !== db) return da - db;
     return compareStrings(a.id, b.id);
@@ -74,21 +84,26 @@ export function groupOpenTasksByDue<T extends DueTask>(tasks: readonly T[], now:
     else if (due < laterStart) groups.tomorrow.push(task);
     else groups.upcoming.push(task);
   }
-  for (const list of Object.values(groups)) list.sort(compareTasksByDue);
-  return groups;
+  return {
+    overdue: sortTasksByDue(groups.overdue),
+    today: sortTasksByDue(groups.today),
+    tomorrow: sortTasksByDue(groups.tomorrow),
+    upcoming: sortTasksByDue(groups.upcoming),
+    nodate: sortTasksByDue(groups.nodate),
+  };
 }
 
 /** Open tasks due within the local day of `day`, in due order. */
 export function openTasksDueOn<T extends DueTask>(tasks: readonly T[], day: Date): T[] {
   const start = localMidnight(day).getTime();
   const end = localMidnight(day, 1).getTime();
-  return tasks
-    .filter((task) => {
+  return sortTasksByDue(
+    tasks.filter((task) => {
       if (task.completed) return false;
       const due = dueTimeMs(task);
       return due !== null && due >= start && due < end;
-    })
-    .sort(compareTasksByDue);
+    }),
+  );
 }
 
 const DAY_PREFIXES: Record<number, string> = { [-1]: '昨天', 0: '今天', 1: '明天' };
