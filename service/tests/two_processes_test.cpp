@@ -21,7 +21,7 @@ class TwoProcesses : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::vector<std::string> flags = {"--db",
-                                                shared_database(m_dir.path()),
+                                                m_database.argument(),
                                                 "--dev-email-code",
                                                 k_test_code,
                                                 "--sign-in-free-failures",
@@ -54,6 +54,7 @@ class TwoProcesses : public ::testing::Test {
     }
 
     TempDir m_dir;
+    TestDatabase m_database{m_dir.path()};
     std::unique_ptr<ServiceProcess> m_first;
     std::unique_ptr<ServiceProcess> m_second;
 };
@@ -206,9 +207,37 @@ TEST_F(TwoProcesses, WrongPasswordsAtBothMeetOneBackOff) {
     // A process started now knows it too.
     EXPECT_EQ(m_first->stop(), 0);
     m_first.reset();
-    ServiceProcess restarted({"--db", shared_database(m_dir.path()), "--sign-in-failures-per-minute", "6"},
+    ServiceProcess restarted({"--db", m_database.argument(), "--sign-in-failures-per-minute", "6"},
                              m_dir.path() / "restarted.log");
     EXPECT_EQ(sign_in(restarted, other.email, other.password).status, 429);
+}
+
+// Two processes started at the same moment on a database nobody has opened yet: each takes its turn bringing
+// the schema up to date and the e-mail code key into being, and both come up. A few rounds, since the two
+// starts overlap differently each time.
+TEST(TwoProcessesStarting, BothComeUpOnANewDatabase) {
+    for (int round = 0; round < 4; ++round) {
+        TempDir dir;
+        TestDatabase database(dir.path());
+        std::latch ready(2);
+        std::vector<std::string> failures(2);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < 2; ++i) {
+            starts.emplace_back([&, i] {
+                ready.arrive_and_wait();
+                try {
+                    ServiceProcess service({"--db", database.argument(), "--dev-email-code", k_test_code},
+                                           dir.path() / ("service" + std::to_string(i) + ".log"));
+                    register_account(service, "start" + std::to_string(i) + "@example.com");
+                } catch (const std::exception& error) {
+                    failures[i] = error.what();
+                }
+            });
+        }
+        for (auto& start : starts)
+            start.join();
+        EXPECT_EQ(failures, std::vector<std::string>(2)) << "round " << round;
+    }
 }
 
 } // namespace

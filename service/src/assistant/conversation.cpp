@@ -392,13 +392,15 @@ class Session {
         }
 
         return m_context.db.transaction([&](db::Connection& conn) -> Result {
+            // a copy: the transaction may run again after a conflict with another process
+            std::u32string searched = words;
             auto list = TRY(all_tasks(conn));
-            std::vector<Task> candidates = matching(list, words, on_day, intent.action == Action::remove);
+            std::vector<Task> candidates = matching(list, searched, on_day, intent.action == Action::remove);
             if (candidates.empty() && on_day) {
-                words = intent.target;
-                candidates = matching(list, words, std::nullopt, intent.action == Action::remove);
+                searched = intent.target;
+                candidates = matching(list, searched, std::nullopt, intent.action == Action::remove);
             }
-            const std::string target_text = to_utf8(words);
+            const std::string target_text = to_utf8(searched);
             if (candidates.empty()) {
                 std::string reply = "没有找到与" + in_brackets(target_text) + "匹配的" +
                                     (intent.action == Action::remove ? "任务" : "未完成任务") +

@@ -36,21 +36,28 @@ std::expected<std::string, std::string> read_key(const std::filesystem::path& pa
 } // namespace
 
 std::expected<std::string, std::string> load_or_create_key(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return read_key(path);
+    if (::access(path.c_str(), F_OK) == 0)
+        return read_key(path);
+    // Written whole beside its place and linked in, so a second process starting at the same moment reads
+    // either no file or the whole key, never an empty one; link() never replaces a key that is already there.
+    std::string temp = path.string() + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0)
         return std::unexpected(system_error("creating key file", path));
-    }
     std::string key = random_key();
     bool written =
         ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    std::string error = written ? std::string() : system_error("writing key file", path);
     ::close(fd);
-    if (!written) {
-        std::string error = system_error("writing key file", path);
-        std::filesystem::remove(path);
+    bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
+    bool exists = written && !linked && errno == EEXIST;
+    if (written && !linked && !exists)
+        error = system_error("creating key file", path);
+    ::unlink(temp.c_str());
+    if (exists)
+        return read_key(path);
+    if (!linked)
         return std::unexpected(error);
-    }
     return key;
 }
 

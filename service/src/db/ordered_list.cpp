@@ -2,6 +2,7 @@
 
 #include <tallyway/expected_try.h>
 
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -41,9 +42,15 @@ std::expected<bool, std::string> reorder(Connection& conn, OrderedTable table, s
     std::set<std::string> sent(ids.begin(), ids.end());
     if (sent.size() != ids.size() || sent != owned)
         return false;
-    const std::string update = "UPDATE " + name + " SET position = ? WHERE user_id = ? AND id = ?";
+    // Rows are written in id order, whatever order was sent, so two reorders running at once take their row
+    // locks in the same order and cannot deadlock (on PostgreSQL a deadlock costs a second before it is
+    // seen).
+    std::map<std::string, std::int64_t> positions;
     for (std::size_t position = 0; position < ids.size(); ++position)
-        TRY(conn.execute(update, {static_cast<std::int64_t>(position), user_id, ids[position]}));
+        positions.emplace(ids[position], static_cast<std::int64_t>(position));
+    const std::string update = "UPDATE " + name + " SET position = ? WHERE user_id = ? AND id = ?";
+    for (const auto& [id, position] : positions)
+        TRY(conn.execute(update, {position, user_id, id}));
     return true;
 }
 

@@ -405,19 +405,36 @@ std::expected<void, std::string> check_version(std::int64_t version) {
     return {};
 }
 
-std::expected<void, std::string> migrate_sqlite(Connection& connection) {
+// Applies the step after the file's version, inside the caller's transaction; answers false when none is
+// left.
+std::expected<bool, std::string> apply_next_sqlite_step(Connection& connection) {
     auto version_row = TRY(connection.query_one("PRAGMA user_version"));
     std::int64_t version = version_row ? version_row->integer("user_version") : 0;
     TRY(check_version(version));
-    for (auto step = static_cast<std::size_t>(version); step < k_steps.size(); ++step) {
-        std::string script = "BEGIN;\n" + std::string(k_steps[step].sqlite) +
-                             "\nPRAGMA user_version = " + std::to_string(step + 1) + ";\nCOMMIT;";
-        if (auto applied = connection.execute_script(script); !applied) {
+    auto step = static_cast<std::size_t>(version);
+    if (step == k_steps.size())
+        return false;
+    std::string script =
+        std::string(k_steps[step].sqlite) + "\nPRAGMA user_version = " + std::to_string(step + 1) + ";";
+    if (auto applied = connection.execute_script(script); !applied)
+        return std::unexpected("schema step " + std::to_string(step + 1) + ": " + applied.error());
+    return true;
+}
+
+std::expected<void, std::string> migrate_sqlite(Connection& connection) {
+    for (;;) {
+        // The write lock is taken before the version is read, so a second process starting on the same new
+        // file waits for the first and then finds the step done, instead of running it again.
+        TRY(connection.execute_script("BEGIN IMMEDIATE;"));
+        auto applied = apply_next_sqlite_step(connection);
+        if (!applied) {
             (void)connection.execute_script("ROLLBACK;");
-            return std::unexpected("schema step " + std::to_string(step + 1) + ": " + applied.error());
+            return std::unexpected(applied.error());
         }
+        TRY(connection.execute_script("COMMIT;"));
+        if (!*applied)
+            return {};
     }
-    return {};
 }
 
 // Any number fixed for this service: processes starting together on one database take turns migrating.

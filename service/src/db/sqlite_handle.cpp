@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace service::db {
@@ -31,15 +33,21 @@ class SqliteHandle final : public Handle {
             if (sqlite3_exec(m_db, "PRAGMA query_only=ON; PRAGMA foreign_keys=ON;", nullptr, nullptr,
                              nullptr) != SQLITE_OK)
                 return std::unexpected(sqlite_error(m_db, "setting up a reading connection failed"));
-        } else if (auto pragmas =
-                       // NORMAL is durable in WAL mode against a crash of the process; only a power cut can
-                       // lose the last commits, never corrupt the file.
-                   execute_script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
-                                  "PRAGMA synchronous=NORMAL;");
-                   !pragmas) {
-            return pragmas;
+            return {};
         }
-        return {};
+        // Switching a new file to WAL needs it alone for a moment: another process opening the same new file
+        // then is told "locked" at once, whatever the busy timeout, so it tries again for a while.
+        for (int attempt = 0;; ++attempt) {
+            int result = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK)
+                break;
+            if (result != SQLITE_BUSY || attempt == 500)
+                return std::unexpected(sqlite_error(m_db, "switching to write-ahead logging failed"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // NORMAL is durable in WAL mode against a crash of the process; only a power cut can lose the last
+        // commits, never corrupt the file.
+        return execute_script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
     }
 
     std::expected<bool, std::string> writes(std::string_view sql) override {

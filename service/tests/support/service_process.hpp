@@ -9,10 +9,6 @@
 
 namespace service::testing {
 
-// Where the service processes of one test keep the database they share: the value for --db. A file in
-// `dir`.
-std::string shared_database(const std::filesystem::path& dir);
-
 // The real tallyway-service executable listening on a free loopback port, with `flags` beside --listen;
 // stopped with SIGTERM when it goes out of scope. Its log goes to `log_path`.
 class ServiceProcess : public ServiceClient {
