@@ -266,12 +266,13 @@ struct Postgres {
             return fs::path(text.substr(0, text.find('\n')));
         }();
         const auto slash = server_url.find("/postgres?");
-        if (server_url.empty() || cluster.empty() || slash == std::string::npos)
-            fail("no PostgreSQL server in " + folder.string() + " (scripts/postgres-test-server start it)");
+        postmaster = std::atoi(bench::read_file(cluster / "data/postmaster.pid").c_str());
+        if (server_url.empty() || cluster.empty() || slash == std::string::npos || postmaster <= 0)
+            fail("no PostgreSQL server running in " + folder.string() +
+                 " (scripts/postgres-test-server start FOLDER --durable starts one)");
         database_url =
             std::string(server_url).replace(slash + 1, std::string("postgres").size(), "load_bench");
         log = cluster / "server.log";
-        postmaster = std::atoi(bench::read_file(cluster / "data/postmaster.pid").c_str());
     }
 
     // Runs statements on the server's maintenance database, each on its own, and returns the first column of
@@ -512,12 +513,12 @@ int main(int argc, char** argv) {
     if (settings.processes == 0)
         settings.processes = settings.postgres.empty() ? 1 : 2;
     std::signal(SIGPIPE, SIG_IGN);
-    const fs::path work = fs::temp_directory_path() / ("load-bench-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    stop_on_signals(work);
     std::optional<Postgres> postgres;
     if (!settings.postgres.empty())
         postgres.emplace(settings.postgres);
+    const fs::path work = fs::temp_directory_path() / ("load-bench-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    stop_on_signals(work);
 
     double load[3] = {};
     std::printf("service under wrk: %d users x %d tasks, mix 40%% list / 20%% create / 20%% complete / 20%% "
