@@ -88,17 +88,25 @@ fs::path temporary_path(const fs::path& target) {
                                    std::to_string(counter++) + ".tmp");
 }
 
+// A new file beside `target` for writing its next content; another name is tried only when one exists.
+std::expected<std::pair<fs::path, int>, std::string> create_temporary(const fs::path& target) {
+    for (int attempt = 0;; ++attempt) {
+        fs::path temp = temporary_path(target);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return std::pair{temp, fd};
+        if (errno != EEXIST || attempt == 8)
+            return std::unexpected(os_error("create", temp, errno));
+    }
+}
+
 } // namespace
 
 std::expected<void, std::string> replace_file_atomically(const fs::path& target, std::string_view bytes) {
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = temporary_path(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 8))
-            return std::unexpected(os_error("create", temp, errno));
-    }
+    auto created = create_temporary(target);
+    if (!created)
+        return std::unexpected(created.error());
+    auto [temp, fd] = *created;
     auto fail = [&](std::string message) -> std::expected<void, std::string> {
         if (fd >= 0)
             ::close(fd);
@@ -154,14 +162,10 @@ std::expected<void, std::string> flush_trees(std::span<const fs::path> paths) {
 
 std::expected<StagedReplace, std::string> StagedReplace::write(const fs::path& target,
                                                                std::string_view bytes) {
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = temporary_path(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 8))
-            return std::unexpected(os_error("create", temp, errno));
-    }
+    auto created = create_temporary(target);
+    if (!created)
+        return std::unexpected(created.error());
+    auto [temp, fd] = *created;
     StagedReplace staged(target, temp); // removes the temporary file on every early return
     auto written = write_all(fd, bytes, temp);
     if (::close(fd) != 0 && written)
