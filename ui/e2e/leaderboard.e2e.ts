@@ -48,12 +48,30 @@ async function work(call: Call, tasks: number, sessions: number) {
   }
 }
 
+const MINUTE = 60_000;
+const WEEK = 7 * 24 * 60 * MINUTE;
+
+/** How long ago this Beijing week began: weeks run from Monday 00:00 at UTC+8, and the first Monday after the
+ * epoch (a Thursday) began 4 days less 8 hours after it. */
+const sinceWeekStart = (now: number) => (((now - (4 * 24 - 8) * 60 * MINUTE) % WEEK) + WEEK) % WEEK;
+
+/** The activity begins ten minutes back and is looked at over the next few minutes: near the start of a week it
+ * would fall in two weeks. Then wait (once a week, at most about a quarter of an hour) until the start is more
+ * than ten minutes behind. */
+async function clearOfWeekStart() {
+  const since = sinceWeekStart(Date.now());
+  const behind = 11 * MINUTE;
+  const wait = since < behind ? behind - since : since > WEEK - 5 * MINUTE ? WEEK - since + behind : 0;
+  if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+}
+
 setUpSignedInBrowser('leaderboard');
 
 beforeAll(async () => {
+  await clearOfWeekStart();
   await work(await registerPeer(), 3, 2);
   await work(onService, 1, 1);
-});
+}, 20 * MINUTE);
 
 const activePanel = () => page.locator('.leaderboard-screen [role="tabpanel"][aria-hidden="false"]');
 

@@ -15,7 +15,8 @@ describe('the sign-in screen', () => {
     ['/app/thoughts/', '/app/thoughts/'],
     ['%2F%2Fevil.example%2Fapp', '/app/tasks/'],
     ['%2Fapp%2Fx%3Fu%3Dhttps%3A%2F%2Fevil.example', '/app/tasks/'],
-    ['%2Fapp', '/app/'],
+    // /app/ goes on to the first screen at once, so that is where it ends
+    ['%2Fapp', '/app/tasks/'],
   ])('returns to next=%s as %s after signing in', async (next, expected) => {
     const service = installFakeService({
       'POST /v1/auth/login': () => ({ json: tokenPair('acc', 'ref') }),
