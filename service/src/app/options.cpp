@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 
 namespace service::app {
 namespace {
@@ -34,31 +35,31 @@ std::expected<void, std::string> parse_listen(std::string_view text, Options& op
     return {};
 }
 
+// What follows the first of `schemes` that `text` starts with; nothing when it starts with none.
+std::optional<std::string_view> after_scheme(std::string_view text,
+                                             std::initializer_list<std::string_view> schemes) {
+    for (std::string_view scheme : schemes) {
+        if (text.starts_with(scheme))
+            return text.substr(scheme.size());
+    }
+    return std::nullopt;
+}
+
 // An SMTP server address without credentials in it: they would end up in logs and process listings.
 bool is_smtp_url(std::string_view url) {
-    std::string_view rest;
-    if (url.starts_with("smtp://"))
-        rest = url.substr(7);
-    else if (url.starts_with("smtps://"))
-        rest = url.substr(8);
-    else
+    auto rest = after_scheme(url, {"smtp://", "smtps://"});
+    if (!rest)
         return false;
-    std::string_view authority = rest.substr(0, rest.find('/'));
+    std::string_view authority = rest->substr(0, rest->find('/'));
     return !authority.empty() && authority.find('@') == std::string_view::npos &&
            std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; });
 }
 
 // An origin alone: scheme, host and port, nothing a client could not put in front of a path.
 bool is_origin(std::string_view text) {
-    std::string_view rest;
-    if (text.starts_with("http://"))
-        rest = text.substr(7);
-    else if (text.starts_with("https://"))
-        rest = text.substr(8);
-    else
-        return false;
-    return !rest.empty() && rest.find_first_of("/?#@\\") == std::string_view::npos &&
-           std::none_of(rest.begin(), rest.end(), [](unsigned char c) { return c <= ' ' || c >= 0x7F; });
+    auto rest = after_scheme(text, {"http://", "https://"});
+    return rest && !rest->empty() && rest->find_first_of("/?#@\\") == std::string_view::npos &&
+           std::none_of(rest->begin(), rest->end(), [](unsigned char c) { return c <= ' ' || c >= 0x7F; });
 }
 
 std::optional<int> parse_count(std::string_view text) {
