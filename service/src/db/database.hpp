@@ -182,23 +182,26 @@ class Database {
     // transaction. `work` therefore changes nothing but the database.
     template <class F> auto transaction(F&& work) -> decltype(work(std::declval<Connection&>())) {
         for (int attempt = 1;; ++attempt) {
-            Connection connection = writer();
-            if (auto begun = connection.begin(); !begun)
-                return std::unexpected(begun.error());
-            auto result = work(connection);
-            if (result.has_value()) {
-                auto committed = connection.execute("COMMIT");
-                if (committed)
-                    return result;
-                if (!connection.conflicted() || attempt >= k_attempts) {
+            {
+                Connection connection = writer();
+                if (auto begun = connection.begin(); !begun)
+                    return std::unexpected(begun.error());
+                auto result = work(connection);
+                if (result.has_value()) {
+                    auto committed = connection.execute("COMMIT");
+                    if (committed)
+                        return result;
+                    if (!connection.conflicted() || attempt >= k_attempts) {
+                        (void)connection.execute("ROLLBACK");
+                        return std::unexpected(committed.error());
+                    }
+                } else if (!connection.conflicted() || attempt >= k_attempts) {
                     (void)connection.execute("ROLLBACK");
-                    return std::unexpected(committed.error());
+                    return result;
                 }
-            } else if (!connection.conflicted() || attempt >= k_attempts) {
                 (void)connection.execute("ROLLBACK");
-                return result;
             }
-            (void)connection.execute("ROLLBACK");
+            // the connection is back in the pool while this one waits, for others to use
             pause_before_retry(attempt);
         }
     }
