@@ -110,7 +110,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     beast::flat_buffer buffer;
     // Bounds sending a file, which goes around the stream and so around its own deadline.
     asio::steady_timer send_deadline;
-    std::uint64_t files_sent = 0;
+    std::uint64_t slow_sends_ended = 0;
     Phase phase = Phase::idle;
     SteadyClock::time_point idle_since = SteadyClock::now();
     bool closing = false; // closed by the server: the cap, a stop
@@ -353,6 +353,8 @@ struct Server::Impl {
                 continue;
             }
             socket.set_option(tcp::no_delay(true), ec);
+            // Files are sent by the system call itself, which must return rather than block the I/O thread.
+            socket.native_non_blocking(true, ec);
             if (connections.size() >= max_connections && !close_oldest_idle()) {
                 socket.close(ec);
                 continue;
@@ -488,21 +490,12 @@ struct Server::Impl {
     awaitable<beast::error_code> send_file(Connection& connection, const std::string& header,
                                            const FileBody& file) {
         auto& socket = connection.stream.socket();
-        beast::error_code ec;
-        socket.native_non_blocking(true, ec);
-        if (ec)
-            co_return ec;
-        const std::uint64_t send = ++connection.files_sent;
-        connection.send_deadline.expires_after(options.limits.body_timeout);
-        connection.send_deadline.async_wait([weak = connection.weak_from_this(), send](beast::error_code ec) {
-            const auto late = weak.lock();
-            if (!ec && late && late->files_sent == send)
-                late->close();
-        });
         const int fd = socket.native_handle();
         const auto end = static_cast<off_t>(file.size());
         std::size_t header_sent = 0;
         off_t offset = 0;
+        bool waited = false;
+        beast::error_code ec;
         while (!ec && (header_sent < header.size() || offset < end)) {
             ssize_t n = 0;
             if (header_sent < header.size()) {
@@ -521,13 +514,32 @@ struct Server::Impl {
                 ec.assign(errno, beast::system_category());
                 break;
             }
+            // The reader is slower than the file: from here the write deadline bounds the answer. Most files
+            // fit the socket's buffer and never get here.
+            if (!std::exchange(waited, true))
+                start_send_deadline(connection);
             co_await socket.async_wait(tcp::socket::wait_write,
                                        asio::redirect_error(asio::use_awaitable, ec));
             if (connection.closing)
                 ec = asio::error::operation_aborted;
         }
-        connection.send_deadline.cancel();
+        if (waited) {
+            ++connection.slow_sends_ended;
+            connection.send_deadline.cancel();
+        }
         co_return ec;
+    }
+
+    // Closes the connection when this send is still going at the deadline; once it has ended (the count
+    // moved on), a deadline that fires anyway leaves the connection alone.
+    void start_send_deadline(Connection& connection) {
+        const std::uint64_t send = connection.slow_sends_ended;
+        connection.send_deadline.expires_after(options.limits.body_timeout);
+        connection.send_deadline.async_wait([weak = connection.weak_from_this(), send](beast::error_code ec) {
+            const auto late = weak.lock();
+            if (!ec && late && late->slow_sends_ended == send)
+                late->close();
+        });
     }
 
     awaitable<bool> refuse_and_close(Connection& connection, int status, const Request& request) {

@@ -276,6 +276,25 @@ TEST_F(WebServer, ALargeFileReachesASlowReaderWholeWhileOthersAreAnswered) {
         << "body of " << raw.size() - head_end - 4 << " bytes differs";
 }
 
+TEST_F(WebServer, AReaderThatStopsReadingIsCutOffAtTheWriteDeadline) {
+    using namespace std::chrono_literals;
+    write_file(root / "assets/big.bin", std::string(32 << 20, 'b'));
+    tallyway::http::Limits limits;
+    limits.body_timeout = 200ms;
+    auto started = WebServerHandle::start(root, 0, limits);
+    ASSERT_TRUE(started.has_value()) << started.error();
+    tallyway::http::testing::Socket reader((*started)->port());
+    ASSERT_TRUE(reader.send_all("GET /assets/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    pollfd first_bytes{reader.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&first_bytes, 1, 60'000), 1);
+    // Bytes the server will not read while it sends: closing over them resets the connection, which the
+    // reader sees without reading what is queued for it.
+    ASSERT_TRUE(reader.send_all("GET /"));
+    pollfd cut{reader.fd(), 0, 0};
+    ASSERT_EQ(::poll(&cut, 1, 60'000), 1) << "still open long after the deadline";
+    EXPECT_NE(cut.revents & (POLLHUP | POLLERR), 0);
+}
+
 TEST(FileAnswer, AFileShorterThanItsHeaderSaidEndsTheConnection) {
     // The file shrank after it was opened: what there is goes out, then the connection ends rather than
     // leaving the client waiting for bytes that never come.
