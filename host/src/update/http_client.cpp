@@ -15,7 +15,7 @@ namespace app_lib::update {
 namespace {
 
 // libcurl is opened at the first request instead of being linked: with the TLS, SSH, LDAP and Kerberos
-// libraries it brings, resolving its symbols and running their constructors cost every start about 13 ms
+// libraries it brings, resolving its symbols and running their constructors cost every start 10 to 20 ms
 // before the window could open, and kept 3 MB of their pages in the process, while the first update check
 // comes seconds after the page has painted.
 struct Curl {
