@@ -12,6 +12,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -23,6 +24,8 @@
 
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +65,11 @@ std::string_view Response::header(std::string_view lower_case_name) const {
     return find_header(headers, lower_case_name);
 }
 
+FileBody::~FileBody() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 std::size_t raise_open_file_limit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
@@ -94,11 +102,15 @@ constexpr std::size_t k_free_on_worker_bytes = 64 * 1024;
 
 enum class Phase { idle, header, body, handling, writing };
 
-struct Connection {
-    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+struct Connection : std::enable_shared_from_this<Connection> {
+    explicit Connection(tcp::socket socket)
+        : stream(std::move(socket)), send_deadline(stream.get_executor()) {}
 
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
+    // Bounds sending a file, which goes around the stream and so around its own deadline.
+    asio::steady_timer send_deadline;
+    std::uint64_t files_sent = 0;
     Phase phase = Phase::idle;
     SteadyClock::time_point idle_since = SteadyClock::now();
     bool closing = false; // closed by the server: the cap, a stop
@@ -147,22 +159,44 @@ bool is_own_header(std::string_view name) {
     return lowered == "content-length" || lowered == "transfer-encoding" || lowered == "connection";
 }
 
-bhttp::response<bhttp::string_body> to_message(Response response, unsigned version, bool head,
-                                               bool keep_alive) {
-    bhttp::response<bhttp::string_body> message{static_cast<bhttp::status>(response.status), version};
+template <class Body>
+bhttp::response<Body> message_head(const Response& response, unsigned version, bool keep_alive) {
+    bhttp::response<Body> message{static_cast<bhttp::status>(response.status), version};
     for (auto& [name, value] : response.headers) {
         if (!is_own_header(name))
             message.insert(name, value);
     }
     message.keep_alive(keep_alive);
+    return message;
+}
+
+bhttp::response<bhttp::string_body> to_message(Response response, unsigned version, bool head,
+                                               bool keep_alive) {
+    auto message = message_head<bhttp::string_body>(response, version, keep_alive);
     if (head) {
         // The headers of the GET answer, without its body.
-        message.content_length(response.body.size());
+        message.content_length(response.file ? response.file->size() : response.body.size());
     } else {
         message.body() = std::move(response.body);
         message.prepare_payload();
     }
     return message;
+}
+
+// The status line and headers of a file's answer, as they go on the wire.
+std::string header_bytes(const Response& response, std::uint64_t size, unsigned version, bool keep_alive) {
+    auto message = message_head<bhttp::empty_body>(response, version, keep_alive);
+    message.content_length(size);
+    bhttp::serializer<false, bhttp::empty_body> serializer{message};
+    std::string bytes;
+    beast::error_code ec;
+    while (!ec && !serializer.is_done()) {
+        serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+            bytes += beast::buffers_to_string(buffers);
+            serializer.consume(asio::buffer_size(buffers));
+        });
+    }
+    return bytes;
 }
 
 // A worker's answer waiting for the I/O thread, which resumes the request's coroutine with it.
@@ -431,15 +465,69 @@ struct Server::Impl {
 
             connection.phase = Phase::writing;
             const bool keep_going = keep_alive && !stopping && !connection.closing;
-            auto answer = to_message(std::move(response), version, head, keep_going);
-            stream.expires_after(limits.body_timeout);
-            co_await bhttp::async_write(stream, answer, asio::redirect_error(asio::use_awaitable, ec));
-            if (answer.body().size() >= k_free_on_worker_bytes)
-                asio::post(*workers, [body = std::move(answer.body())] {});
+            if (response.file && !head) {
+                const auto file = std::move(response.file);
+                ec = co_await send_file(connection, header_bytes(response, file->size(), version, keep_going),
+                                        *file);
+            } else {
+                auto answer = to_message(std::move(response), version, head, keep_going);
+                stream.expires_after(limits.body_timeout);
+                co_await bhttp::async_write(stream, answer, asio::redirect_error(asio::use_awaitable, ec));
+                if (answer.body().size() >= k_free_on_worker_bytes)
+                    asio::post(*workers, [body = std::move(answer.body())] {});
+            }
             if (ec || !keep_going)
                 co_return false;
         }
         co_return co_await refuse_and_close(connection, refusal, partial);
+    }
+
+    // Sends the header and then the file straight from the page cache; the header leaves with the file's
+    // first bytes rather than in a packet of its own. A file that turns out shorter than its header said ends
+    // the connection, since the answer cannot be completed.
+    awaitable<beast::error_code> send_file(Connection& connection, const std::string& header,
+                                           const FileBody& file) {
+        auto& socket = connection.stream.socket();
+        beast::error_code ec;
+        socket.native_non_blocking(true, ec);
+        if (ec)
+            co_return ec;
+        const std::uint64_t send = ++connection.files_sent;
+        connection.send_deadline.expires_after(options.limits.body_timeout);
+        connection.send_deadline.async_wait([weak = connection.weak_from_this(), send](beast::error_code ec) {
+            const auto late = weak.lock();
+            if (!ec && late && late->files_sent == send)
+                late->close();
+        });
+        const int fd = socket.native_handle();
+        const auto end = static_cast<off_t>(file.size());
+        std::size_t header_sent = 0;
+        off_t offset = 0;
+        while (!ec && (header_sent < header.size() || offset < end)) {
+            ssize_t n = 0;
+            if (header_sent < header.size()) {
+                n = ::send(fd, header.data() + header_sent, header.size() - header_sent,
+                           MSG_NOSIGNAL | (end > 0 ? MSG_MORE : 0));
+                if (n > 0)
+                    header_sent += static_cast<std::size_t>(n);
+            } else {
+                n = ::sendfile(fd, file.fd(), &offset, static_cast<std::size_t>(end - offset));
+                if (n == 0)
+                    ec = asio::error::eof;
+            }
+            if (n >= 0 || errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                ec.assign(errno, beast::system_category());
+                break;
+            }
+            co_await socket.async_wait(tcp::socket::wait_write,
+                                       asio::redirect_error(asio::use_awaitable, ec));
+            if (connection.closing)
+                ec = asio::error::operation_aborted;
+        }
+        connection.send_deadline.cancel();
+        co_return ec;
     }
 
     awaitable<bool> refuse_and_close(Connection& connection, int status, const Request& request) {

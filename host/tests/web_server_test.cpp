@@ -1,5 +1,6 @@
 #include "web_server/web_server.h"
 
+#include "platform/posix/files.h"
 #include "temp_dir.h"
 
 #include <tallyway/http/test_sockets.h>
@@ -12,8 +13,10 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,6 +73,13 @@ Response http_exchange(std::uint16_t port, const std::string& request) {
     }
     response.body = raw.substr(head_end + 4);
     return response;
+}
+
+// Everything until the server closes, with a bound that only keeps a server that never closes from hanging.
+std::string read_until_closed(const tallyway::http::testing::Socket& socket) {
+    const timeval bound{.tv_sec = 60, .tv_usec = 0};
+    ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    return socket.read_to_end();
 }
 
 Response request(std::uint16_t port, const std::string& method, const std::string& target,
@@ -239,4 +249,54 @@ TEST_F(WebServer, SlowConnectionsNeverDelayAnotherRequestAndCloseAtTheirDeadline
             ended += c.closed_by_deadline ? socket.wait_closed() : !socket.still_open();
         EXPECT_EQ(ended, c.closed_by_deadline ? 600 : 0);
     }
+}
+
+TEST_F(WebServer, ALargeFileReachesASlowReaderWholeWhileOthersAreAnswered) {
+    // Far more than the socket buffers hold, so the server waits on this reader again and again.
+    std::string big(32 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 4096);
+    write_file(root / "assets/big.bin", big);
+    tallyway::http::testing::Socket slow(server->port());
+    ASSERT_TRUE(
+        slow.send_all("GET /assets/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    pollfd first_bytes{slow.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&first_bytes, 1, 60'000), 1);
+
+    const auto page = request(server->port(), "GET", "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, tasks_page);
+
+    const std::string raw = read_until_closed(slow);
+    const auto head_end = raw.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    EXPECT_NE(raw.substr(0, head_end).find("Content-Length: " + std::to_string(big.size())),
+              std::string::npos);
+    EXPECT_TRUE(raw.compare(head_end + 4, std::string::npos, big) == 0)
+        << "body of " << raw.size() - head_end - 4 << " bytes differs";
+}
+
+TEST(FileAnswer, AFileShorterThanItsHeaderSaidEndsTheConnection) {
+    // The file shrank after it was opened: what there is goes out, then the connection ends rather than
+    // leaving the client waiting for bytes that never come.
+    TempDir tmp;
+    write_file(tmp.path() / "short", "0123456789");
+    tallyway::http::ServerOptions options;
+    options.handler = [&](tallyway::http::Request&) {
+        tallyway::http::Response response;
+        const auto file = app_lib::platform::posix::open_for_reading(tmp.path() / "short");
+        response.file = std::make_shared<tallyway::http::FileBody>(file->fd, 100);
+        return response;
+    };
+    auto server = std::move(*tallyway::http::Server::bind(std::move(options)));
+    std::thread io([&] { server->run(); });
+    tallyway::http::testing::Socket client(server->port());
+    ASSERT_TRUE(client.send_all("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const std::string raw = read_until_closed(client);
+    server->stop();
+    io.join();
+    const auto head_end = raw.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << raw;
+    EXPECT_NE(raw.find("Content-Length: 100"), std::string::npos) << raw;
+    EXPECT_EQ(raw.substr(head_end + 4), "0123456789");
 }

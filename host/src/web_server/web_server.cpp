@@ -28,7 +28,8 @@ tallyway::http::Response answer(const fs::path& root, const fs::path& real_root,
     if (auto type = mime_guess(mapped->string()))
         response.headers.emplace_back("Content-Type", std::move(*type));
     // An unreadable file still answers 200, with an empty body.
-    response.body = platform::posix::read_whole_file(*mapped).value_or(std::string());
+    if (const auto file = platform::posix::open_for_reading(*mapped))
+        response.file = std::make_shared<tallyway::http::FileBody>(file->fd, file->size);
     return response;
 }
 
@@ -81,6 +82,10 @@ WebServerHandle::start(const fs::path& root, std::uint16_t port, const tallyway:
     options.handler = [&state](tallyway::http::Request& request) {
         return answer(state.current_root(), state.real_root, request.method, request.target);
     };
+    // Every answer is a file opened and handed to the kernel to send, which takes microseconds: answered on
+    // the I/O thread, without the round trip through a worker that cost more than the answer itself.
+    options.answers_inline = [](const tallyway::http::Request&) { return true; };
+    options.workers = 1;
     auto server = tallyway::http::Server::bind(std::move(options));
     if (!server)
         return std::unexpected("web server failed to bind " + std::string(k_host) + ":" +

@@ -28,10 +28,30 @@ struct Request {
     std::string_view header(std::string_view lower_case_name) const;
 };
 
+// A file answered as it stands on disk: the server sends it from the page cache (sendfile) instead of reading
+// it into memory first, and closes it once the answer has gone.
+class FileBody {
+  public:
+    // Takes ownership of `fd`, open for reading; `size` bytes from its start are sent.
+    FileBody(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~FileBody();
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+
+  private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
 struct Response {
     int status = 200;
     Headers headers; // sent as given; Content-Length is always set by the server
     std::string body;
+    // When set, the body is this file and `body` is ignored.
+    std::shared_ptr<const FileBody> file = {};
 
     std::string_view header(std::string_view lower_case_name) const;
 };

@@ -55,6 +55,19 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     return bytes;
 }
 
+std::expected<OpenedFile, std::string> open_for_reading(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error("open", path, errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(os_error("stat", path, err));
+    }
+    return OpenedFile{.fd = fd, .size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))};
+}
+
 std::expected<void, std::string> write_all(int fd, std::string_view bytes,
                                            const std::filesystem::path& path) {
     while (!bytes.empty()) {

@@ -2,6 +2,7 @@
 // File operations on the POSIX system calls, with the system's error text ("read /a/b: Is a directory"),
 // never an exception.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -12,6 +13,14 @@
 namespace app_lib::platform::posix {
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+struct OpenedFile {
+    int fd = -1; // the caller closes it
+    std::uint64_t size = 0;
+};
+
+// Opens a file for reading and tells its size.
+std::expected<OpenedFile, std::string> open_for_reading(const std::filesystem::path& path);
 
 // Creates the file or truncates it and writes `bytes`; no flush to stable storage.
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
