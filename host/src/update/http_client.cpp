@@ -3,6 +3,7 @@
 #include "platform/posix/files.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,59 @@
 
 namespace app_lib::update {
 namespace {
+
+// libcurl is opened at the first request instead of being linked: with the TLS, SSH, LDAP and Kerberos
+// libraries it brings, resolving its symbols and running their constructors cost every start 10 to 20 ms
+// before the window could open, and kept 3 MB of their pages in the process, while the first update check
+// comes seconds after the page has painted.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_reset) easy_reset;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+};
+
+constexpr const char* k_curl_library = "libcurl.so.4";
+
+std::expected<Curl, std::string> open_curl() {
+    void* library = dlopen(k_curl_library, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return std::unexpected(fmt::format("cannot load {}: {}", k_curl_library, dlerror()));
+    Curl curl{};
+    std::string missing;
+    const auto bind = [&]<typename Function>(Function& slot, const char* name) {
+        slot = reinterpret_cast<Function>(dlsym(library, name));
+        if (slot == nullptr && missing.empty())
+            missing = name;
+    };
+    bind(curl.global_init, "curl_global_init");
+    bind(curl.easy_strerror, "curl_easy_strerror");
+    bind(curl.easy_init, "curl_easy_init");
+    bind(curl.easy_cleanup, "curl_easy_cleanup");
+    bind(curl.easy_reset, "curl_easy_reset");
+    bind(curl.easy_setopt, "curl_easy_setopt");
+    bind(curl.easy_perform, "curl_easy_perform");
+    bind(curl.easy_getinfo, "curl_easy_getinfo");
+    if (!missing.empty())
+        return std::unexpected(fmt::format("{} has no {}", k_curl_library, missing));
+    // Global set-up is not safe to race with other threads' first use: it runs once, here.
+    if (const CURLcode global = curl.global_init(CURL_GLOBAL_DEFAULT); global != CURLE_OK)
+        return std::unexpected(std::string(curl.easy_strerror(global)));
+    return curl;
+}
+
+std::expected<const Curl*, std::string> loaded_curl() {
+    static std::once_flag once;
+    static std::expected<Curl, std::string> curl = std::unexpected(std::string());
+    std::call_once(once, [] { curl = open_curl(); });
+    if (!curl)
+        return std::unexpected(curl.error());
+    return &*curl;
+}
 
 // Where the body goes: into memory, or into an open file when `fd` is set.
 struct BodySink {
@@ -174,11 +228,12 @@ const char* reason_phrase(long status) {
 } // namespace
 
 struct HttpClient::Impl {
+    const Curl* api = nullptr;
     CURL* curl = nullptr;
     std::optional<std::chrono::milliseconds> total_limit;
     ~Impl() {
         if (curl != nullptr)
-            curl_easy_cleanup(curl);
+            api->easy_cleanup(curl);
     }
 };
 
@@ -189,14 +244,12 @@ HttpClient::~HttpClient() = default;
 
 std::expected<HttpClient, std::string>
 HttpClient::create(std::optional<std::chrono::milliseconds> total_limit) {
-    // Global set-up is not safe to race with other threads' first use; do it once.
-    static std::once_flag once;
-    static CURLcode global = CURLE_OK;
-    std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (global != CURLE_OK)
-        return std::unexpected(fmt::format("HTTP client set-up failed: {}", curl_easy_strerror(global)));
+    const auto api = loaded_curl();
+    if (!api)
+        return std::unexpected(fmt::format("HTTP client set-up failed: {}", api.error()));
     auto impl = std::make_unique<Impl>();
-    impl->curl = curl_easy_init();
+    impl->api = *api;
+    impl->curl = impl->api->easy_init();
     if (impl->curl == nullptr)
         return std::unexpected("HTTP client set-up failed: out of memory");
     impl->total_limit = total_limit;
@@ -220,47 +273,47 @@ std::expected<HttpResponse, std::string> HttpClient::download_to(const std::stri
 std::expected<HttpResponse, std::string> HttpClient::perform(const std::string& url,
                                                              const std::optional<DownloadLimits>& limits,
                                                              const BodyFile* file) {
+    const Curl& api = *m_impl->api;
     CURL* curl = m_impl->curl;
-    curl_easy_reset(curl);
+    api.easy_reset(curl);
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for name look-ups
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // worker threads: no SIGALRM for name look-ups
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     BodySink sink{.body = &response.body,
                   .max_bytes = limits ? limits->max_bytes : std::numeric_limits<std::uint64_t>::max(),
                   .fd = file != nullptr ? file->fd : -1,
                   .file = file != nullptr ? &file->path : nullptr};
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     std::optional<std::chrono::milliseconds> time_limit = m_impl->total_limit;
     if (limits) {
         time_limit = time_limit ? std::min(*time_limit, limits->deadline) : limits->deadline;
         // A declared length over the cap is refused before any byte arrives.
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits->max_bytes));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits->low_speed_bytes);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits->low_speed_time.count()));
+        api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits->max_bytes));
+        api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits->low_speed_bytes);
+        api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits->low_speed_time.count()));
     }
     if (time_limit)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit->count()));
+        api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit->count()));
 
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    const CURLcode result = api.easy_perform(curl);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (result == CURLE_OK)
         return response;
 
     const std::string detail =
         sink.too_large || result == CURLE_FILESIZE_EXCEEDED
             ? fmt::format("the download is larger than {} bytes", sink.max_bytes)
-        : sink.write_error
-            ? *sink.write_error
-            : (error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result)));
+        : sink.write_error ? *sink.write_error
+                           : (error[0] != '\0' ? std::string(error) : std::string(api.easy_strerror(result)));
     if (response.status == 0)
         return std::unexpected(fmt::format("error sending request for url ({}): {}", url, detail));
     response.body_error = fmt::format("error reading response body from url ({}): {}", url, detail);

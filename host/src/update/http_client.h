@@ -1,6 +1,6 @@
 #pragma once
-// The updater's HTTP client (libcurl): plain GET requests, no custom headers; bodies in memory or, for large
-// artifacts, in a file.
+// The updater's HTTP client (libcurl, opened at the first request): plain GET requests, no custom headers;
+// bodies in memory or, for large artifacts, in a file.
 
 #include <chrono>
 #include <cstdint>
