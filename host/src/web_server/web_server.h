@@ -1,8 +1,10 @@
 #pragma once
 // The loopback server in front of the UI bundle on disk: plain HTTP on 127.0.0.1, GET and HEAD only, whole
 // files. Connections are served by the shared event-driven HTTP server, so idle keep-alive connections of the
-// web view cost a socket and never hold up another request; files are read on its worker threads. The fixed
-// port keeps the page origin, and with it the web view's local storage, the same from one run to the next.
+// web view cost a socket and never hold up another request; a file is opened on its I/O thread and sent by
+// the kernel from the page cache (sendfile), a slow reader waiting on its socket without holding anyone up.
+// The fixed port keeps the page origin, and with it the web view's local storage, the same from one run to
+// the next.
 
 #include <tallyway/http/server.h>
 

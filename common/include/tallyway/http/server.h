@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP/1.1 server both programs put in front of their handlers: one I/O thread drives every connection
 // (a connection costs a socket, never a thread), and handlers run on a bounded pool of worker threads because
-// they block (SQLite, password hashes, files). Beast and Asio stay inside server.cpp.
+// they block (SQLite, password hashes), unless the server is told a request is answered at once (a health
+// check, a file handed to the kernel). Beast and Asio stay inside server.cpp.
 
 #include <chrono>
 #include <cstddef>
