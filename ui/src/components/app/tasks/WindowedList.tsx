@@ -31,6 +31,10 @@ export default function WindowedList<T>({
     () => listRef.current?.parentElement?.closest<HTMLElement>(SCROLL_REGION) ?? null,
     [],
   );
+  // Stable between draws: the virtualiser recomputes every item's place whenever one of these changes, which
+  // a long list cannot afford on each draw.
+  const getItemKey = useCallback((index: number) => itemKey(items[index]), [items, itemKey]);
+  const estimateItemSize = useCallback(() => estimateSize, [estimateSize]);
   const rangeExtractor = useCallback(
     (range: Range) => {
       const indexes = defaultRangeExtractor(range);
@@ -45,8 +49,8 @@ export default function WindowedList<T>({
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement,
-    estimateSize: () => estimateSize,
-    getItemKey: (index) => itemKey(items[index]),
+    estimateSize: estimateItemSize,
+    getItemKey,
     gap,
     overscan: 6,
     scrollMargin,
