@@ -4,7 +4,6 @@
 #include "web_server/mime.h"
 #include "web_server/url_map.h"
 
-#include <mutex>
 #include <thread>
 
 namespace app_lib::web_server {
@@ -36,19 +35,13 @@ tallyway::http::Response answer(const fs::path& root, const fs::path& real_root,
 } // namespace
 
 struct WebServerHandle::Impl {
-    mutable std::mutex root_mutex;
+    // Both fixed while the server runs; the real root is resolved once, since resolving it took a system call
+    // per path component on every request.
     fs::path root;
-    // Resolved once: the root never changes while the server runs, and resolving it took a system call per
-    // path component on every request.
     fs::path real_root;
 
     std::thread io;
-    std::unique_ptr<tallyway::http::Server> server; // ends first: its workers read `root`
-
-    fs::path current_root() const {
-        std::lock_guard lock(root_mutex);
-        return root;
-    }
+    std::unique_ptr<tallyway::http::Server> server; // ends first: its I/O thread reads `root`
 };
 
 WebServerHandle::WebServerHandle(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -64,7 +57,7 @@ std::uint16_t WebServerHandle::port() const {
 }
 
 fs::path WebServerHandle::root() const {
-    return m_impl->current_root();
+    return m_impl->root;
 }
 
 std::expected<std::unique_ptr<WebServerHandle>, std::string>
@@ -78,9 +71,8 @@ WebServerHandle::start(const fs::path& root, std::uint16_t port, const tallyway:
     options.host = k_host;
     options.port = port;
     options.limits = limits;
-    // The root lock is released before any file is touched.
     options.handler = [&state](tallyway::http::Request& request) {
-        return answer(state.current_root(), state.real_root, request.method, request.target);
+        return answer(state.root, state.real_root, request.method, request.target);
     };
     // Every answer is a file opened and handed to the kernel to send, which takes microseconds: answered on
     // the I/O thread, without the round trip through a worker that cost more than the answer itself.
