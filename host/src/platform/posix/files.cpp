@@ -213,23 +213,17 @@ std::expected<bool, std::string> exchange_directories(const fs::path& a, const f
 }
 
 std::expected<MappedFile, std::string> MappedFile::open(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error("open", path, errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(os_error("stat", path, error));
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto file = open_for_reading(path);
+    if (!file)
+        return std::unexpected(file.error());
+    const auto size = static_cast<std::size_t>(file->size);
     if (size == 0) {
-        ::close(fd);
+        ::close(file->fd);
         return MappedFile(nullptr, 0); // mmap refuses a length of 0
     }
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->fd, 0);
     const int error = errno;
-    ::close(fd); // the mapping keeps the file
+    ::close(file->fd); // the mapping keeps the file
     if (data == MAP_FAILED)
         return std::unexpected(os_error("map", path, error));
     return MappedFile(data, size);
