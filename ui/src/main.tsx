@@ -1,3 +1,5 @@
+// first, so that the task list call goes out before the rest of the code is evaluated
+import './lib/app/api/startEarlyTaskList';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';

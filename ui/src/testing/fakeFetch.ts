@@ -8,7 +8,7 @@ export interface RecordedRequest {
   body: string | null;
 }
 
-export type FakeAnswer = { status?: number; json?: unknown; text?: string };
+export type FakeAnswer = { status?: number; json?: unknown; text?: string; headers?: Record<string, string> };
 export type FakeHandler = (request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer>;
 
 export const TEST_API_BASE = 'http://service.test';
@@ -33,7 +33,7 @@ export function installFakeService(handlers: Record<string, FakeHandler>) {
       handlers[`${request.method} ${request.path}`] ?? handlers[`${request.method} ${request.path.split('?')[0]}`];
     const answer = handler ? await handler(request) : { status: 404, json: { error: 'no such route' } };
     const text = answer.text ?? (answer.json === undefined ? '' : JSON.stringify(answer.json));
-    return new Response(text === '' ? null : text, { status: answer.status ?? 200 });
+    return new Response(text === '' ? null : text, { status: answer.status ?? 200, headers: answer.headers });
   });
   vi.stubGlobal('fetch', fetchMock);
   return {

@@ -13,6 +13,7 @@ import {
   patchTaskApi,
   type TaskFields,
 } from '../../lib/app/api/tasksApi';
+import { takeEarlyTaskList } from '../../lib/app/api/earlyTaskList';
 import { useSignedInLoad } from './useSignedInLoad';
 
 const LOAD_FALLBACK = '加载任务失败';
@@ -58,7 +59,7 @@ export function TaskProvider({ children }: { children: ReactNode }) {
     setTasksState(tasksRef.current);
   }, []);
   const { ready, signedIn, whileSameSession } = useSignedInLoad({
-    load: fetchTasks,
+    load: takeEarlyTaskList,
     onStart: () => setLoadError(null),
     onLoaded: (list) => updateTasks(() => list.map(taskFromDto)),
     onFailed: (err) => {

@@ -26,6 +26,11 @@ type WindowedListType = ComponentType<VirtualListProps<unknown>>;
 let LoadedWindowedList: WindowedListType | null = null;
 let windowedListCode: Promise<void> | null = null;
 
+/** Fetches the windowed half's code ahead of the first long list; a failure is retried by that list. */
+export function preloadWindowedList(): void {
+  loadWindowedList().catch(() => undefined);
+}
+
 function loadWindowedList(): Promise<void> {
   windowedListCode ??= import('./WindowedList').then(
     (module) => {
@@ -43,18 +48,21 @@ function loadWindowedList(): Promise<void> {
 type CodeState = 'loading' | 'ready' | 'failed';
 
 function useWindowedListCode(): CodeState {
-  const [state, setState] = useState<CodeState>(() => (LoadedWindowedList ? 'ready' : 'loading'));
+  // asked for as the long list is first drawn rather than once the screen has committed, so the code travels
+  // while the rest of the screen is drawn
+  const [code] = useState(() => (LoadedWindowedList ? null : loadWindowedList()));
+  const [state, setState] = useState<CodeState>(code ? 'loading' : 'ready');
   useEffect(() => {
-    if (state !== 'loading') return undefined;
+    if (!code) return undefined;
     let live = true;
-    loadWindowedList().then(
+    code.then(
       () => live && setState('ready'),
       () => live && setState('failed'),
     );
     return () => {
       live = false;
     };
-  }, [state]);
+  }, [code]);
   return state;
 }
 

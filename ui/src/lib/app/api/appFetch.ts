@@ -88,10 +88,10 @@ export async function readResponseBody(response: Response): Promise<unknown> {
   }
 }
 
-/** `appFetch`, then the parsed body on 2xx or an `AppRequestError` with the user text. */
-export async function appFetchJson<T>(path: string, options: AppFetchJsonOptions = {}): Promise<T> {
-  const { errorFallback = '请求失败 ({status})', ...fetchOptions } = options;
-  const response = await appFetch(path, fetchOptions);
+const DEFAULT_ERROR_FALLBACK = '请求失败 ({status})';
+
+/** The parsed body of a 2xx answer, or an `AppRequestError` with the user text. */
+export async function readJsonAnswer<T>(response: Response, errorFallback = DEFAULT_ERROR_FALLBACK): Promise<T> {
   const body = await readResponseBody(response);
   if (!response.ok) {
     throw new AppRequestError(
@@ -100,6 +100,12 @@ export async function appFetchJson<T>(path: string, options: AppFetchJsonOptions
     );
   }
   return body as T;
+}
+
+/** `appFetch`, then `readJsonAnswer`. */
+export async function appFetchJson<T>(path: string, options: AppFetchJsonOptions = {}): Promise<T> {
+  const { errorFallback, ...fetchOptions } = options;
+  return readJsonAnswer<T>(await appFetch(path, fetchOptions), errorFallback);
 }
 
 let refreshInFlight: Promise<boolean> | null = null;

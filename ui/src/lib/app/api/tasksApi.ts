@@ -1,5 +1,5 @@
 // The task calls of the service.
-import { appFetchJson } from './appFetch';
+import { appFetch, appFetchJson, readJsonAnswer } from './appFetch';
 import {
   taskFromDto,
   type CompleteTaskResponse,
@@ -20,10 +20,19 @@ function requireObject<T>(body: unknown, message: string): T {
   return body as T;
 }
 
-export async function fetchTasks(): Promise<TaskDto[]> {
-  const body = await appFetchJson<unknown>(TASKS_PATH, { errorFallback: '加载任务失败 ({status})' });
+/** Sends the list call; `readTaskList` reads its answer, which may wait until the list is needed. */
+export function requestTasks(): Promise<Response> {
+  return appFetch(TASKS_PATH);
+}
+
+export async function readTaskList(response: Response): Promise<TaskDto[]> {
+  const body = await readJsonAnswer<unknown>(response, '加载任务失败 ({status})');
   if (!Array.isArray(body)) throw new Error('加载任务失败');
   return body as TaskDto[];
+}
+
+export async function fetchTasks(): Promise<TaskDto[]> {
+  return readTaskList(await requestTasks());
 }
 
 export async function createTaskApi(input: Required<TaskInput>): Promise<TaskDto> {
