@@ -77,13 +77,17 @@ describe('the early task list', () => {
   });
 
   it.each([
-    ['its stated length once its headers are in', true, { 'Content-Length': '123456' }, 123456],
+    ['its stated length', true, { 'Content-Length': '123456' }, 123456],
     ['null when it states none', true, {}, null],
     ['null when none was asked for', false, { 'Content-Length': '123456' }, null],
-  ])('tells its size before its body is read: %s', async (_, signedIn, headers, expected) => {
-    if (signedIn) storeSession('acc');
-    installFakeService({ 'GET /v1/tasks': () => ({ json: [], headers }) });
-    startEarlyTaskList();
-    expect(await earlyTaskListBytes()).toBe(expected);
-  });
+  ])(
+    'tells the size of the answer asked for at start, also once the list is taken: %s',
+    async (_, signedIn, headers, expected) => {
+      if (signedIn) storeSession('acc');
+      installFakeService({ 'GET /v1/tasks': () => ({ json: [], headers }) });
+      startEarlyTaskList();
+      await takeEarlyTaskList();
+      expect(await earlyTaskListBytes()).toBe(expected);
+    },
+  );
 });

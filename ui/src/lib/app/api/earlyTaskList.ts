@@ -7,22 +7,32 @@ import type { TaskDto } from '../rules/taskRecord';
 import { fetchTasks, readTaskList, requestTasks } from './tasksApi';
 
 let early: { accessToken: string; response: Promise<Response> } | null = null;
+// kept after the answer is taken: the screens' code may come after the task store has its list
+let earlyBytes: Promise<number | null> = Promise.resolve(null);
 
 /** Sends the task list call now when a session is stored; its answer waits for `takeEarlyTaskList`. */
 export function startEarlyTaskList(): void {
   const accessToken = loadPersistedAuth()?.accessToken;
-  if (!accessToken) return;
+  if (!accessToken) {
+    early = null;
+    earlyBytes = Promise.resolve(null);
+    return;
+  }
   const response = requestTasks();
-  // a failure is the first load's to report; until then it must not count as unhandled
-  response.catch(() => undefined);
   early = { accessToken, response };
+  // a failure is the first load's to report; here it only means the size is unknown
+  earlyBytes = response.then(
+    (answer) => {
+      const length = Number(answer.headers.get('Content-Length') ?? NaN);
+      return Number.isFinite(length) ? length : null;
+    },
+    () => null,
+  );
 }
 
-/** The early answer's size in bytes once its headers are in; null without an early call or a stated length. */
-export async function earlyTaskListBytes(): Promise<number | null> {
-  const response = await early?.response.catch(() => null);
-  const length = Number(response?.headers.get('Content-Length') ?? NaN);
-  return Number.isFinite(length) ? length : null;
+/** The size in bytes of the list answer asked for at start, once its headers are in; null without one. */
+export function earlyTaskListBytes(): Promise<number | null> {
+  return earlyBytes;
 }
 
 /**
