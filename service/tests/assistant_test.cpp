@@ -214,7 +214,7 @@ TEST(Assistant, CreatesTasksFromSentences) {
         ASSERT_FALSE(task.is_null()) << c.text << " -> " << reply;
         EXPECT_EQ(task["dueAt"], c.due) << c.text;
         if (c.frequency.empty()) {
-            EXPECT_TRUE(task["recurrence"].is_null()) << c.text;
+            EXPECT_FALSE(task.contains("recurrence")) << c.text;
         } else {
             EXPECT_EQ(task["recurrence"]["frequency"], c.frequency) << c.text;
         }

@@ -33,7 +33,7 @@ TEST(DemoSeed, CreatesAUsableAccountOnceAndRenewsOnlyItsPassword) {
         quadrants.insert(task["quadrant"]);
         if (task["dueAt"].is_string() && *dates::parse_instant(task["dueAt"].get<std::string>()) < now)
             ++overdue;
-        if (task["recurrence"].is_object())
+        if (task.contains("recurrence"))
             ++repeating;
     }
     EXPECT_EQ(quadrants.size(), 4u);

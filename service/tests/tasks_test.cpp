@@ -58,9 +58,11 @@ TEST(Tasks, CreatePatchAndDeleteKeepWhatWasNotChanged) {
                            {"completed", false}});
     EXPECT_EQ(task["dueAt"], "2026-03-12T02:00:00.000Z");
     EXPECT_EQ(task["quadrant"], "not_important_not_urgent");
+    // Null fields are written as null, except those a list of plain open tasks would mostly repeat.
+    ASSERT_TRUE(task.contains("category"));
     EXPECT_TRUE(task["category"].is_null());
-    EXPECT_TRUE(task["seriesId"].is_null());
-    EXPECT_TRUE(task["recurrence"].is_null());
+    for (const char* absent : {"completedAt", "occurrenceAt", "recurrence", "recurrenceSummary", "seriesId"})
+        EXPECT_FALSE(task.contains(absent)) << absent;
     EXPECT_EQ(task["createdAt"], "2026-03-10T04:00:00.000Z");
     std::string id = task["id"];
 
@@ -73,6 +75,7 @@ TEST(Tasks, CreatePatchAndDeleteKeepWhatWasNotChanged) {
     EXPECT_EQ(patched.json["updatedAt"], "2026-03-10T04:01:00.000Z");
 
     auto cleared = f.patch(id, {{"dueAt", ""}, {"note", nullptr}, {"quadrant", nullptr}});
+    ASSERT_TRUE(cleared.json.contains("dueAt") && cleared.json.contains("note"));
     EXPECT_TRUE(cleared.json["dueAt"].is_null());
     EXPECT_TRUE(cleared.json["note"].is_null());
     EXPECT_EQ(cleared.json["quadrant"], "not_important_not_urgent");
@@ -82,10 +85,10 @@ TEST(Tasks, CreatePatchAndDeleteKeepWhatWasNotChanged) {
 
     auto done = f.patch(id, {{"completed", true}});
     EXPECT_EQ(done.json["completed"], true);
-    EXPECT_FALSE(done.json["completedAt"].is_null());
+    EXPECT_TRUE(done.json["completedAt"].is_string());
     auto reopened = f.patch(id, {{"completed", false}});
     EXPECT_EQ(reopened.json["completed"], false);
-    EXPECT_TRUE(reopened.json["completedAt"].is_null());
+    EXPECT_FALSE(reopened.json.contains("completedAt"));
 
     // Newest first, open and completed alike.
     f.clock.advance_ms(1000);
@@ -181,8 +184,8 @@ TEST(Tasks, RepeatingSeriesAdvanceOnCompletionAndSkipDeletedOccurrences) {
     tasks = f.list();
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]["id"], first["id"]);
-    EXPECT_TRUE(tasks[0]["seriesId"].is_null());
-    EXPECT_TRUE(tasks[0]["recurrence"].is_null());
+    EXPECT_FALSE(tasks[0].contains("seriesId"));
+    EXPECT_FALSE(tasks[0].contains("recurrence"));
 }
 
 TEST(Tasks, SeriesEndAtTheirLastDate) {

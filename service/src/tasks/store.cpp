@@ -137,22 +137,29 @@ bool is_quadrant(std::string_view value) {
 }
 
 nlohmann::json task_json(const Task& task) {
-    return nlohmann::json{
+    nlohmann::json record{
         {"id", task.id},
         {"title", task.title},
         {"dueAt", optional_instant(task.due_at)},
         {"note", optional_text(task.note)},
         {"category", optional_text(task.category)},
         {"completed", task.completed},
-        {"completedAt", optional_instant(task.completed_at)},
         {"quadrant", task.quadrant},
-        {"seriesId", optional_text(task.series_id)},
-        {"occurrenceAt", optional_instant(task.occurrence_at)},
-        {"recurrence", task.rule ? rule_json(*task.rule) : nlohmann::json(nullptr)},
-        {"recurrenceSummary", task.rule ? nlohmann::json(rule_summary(*task.rule)) : nlohmann::json(nullptr)},
         {"createdAt", dates::format_instant(task.created_at)},
         {"updatedAt", dates::format_instant(task.updated_at)},
     };
+    // Left out rather than null: most tasks are open and repeat nothing, and a long list is mostly these.
+    if (task.completed_at)
+        record["completedAt"] = dates::format_instant(*task.completed_at);
+    if (task.series_id)
+        record["seriesId"] = *task.series_id;
+    if (task.occurrence_at)
+        record["occurrenceAt"] = dates::format_instant(*task.occurrence_at);
+    if (task.rule) {
+        record["recurrence"] = rule_json(*task.rule);
+        record["recurrenceSummary"] = rule_summary(*task.rule);
+    }
+    return record;
 }
 
 std::expected<std::vector<Task>, std::string> list_tasks(db::Connection& conn, std::int64_t user_id) {

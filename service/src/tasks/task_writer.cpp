@@ -26,14 +26,17 @@ void optional_text(http::JsonWriter& out, const std::optional<std::string>& text
 } // namespace
 
 void write_task(http::JsonWriter& out, const Task& task) {
-    // in task_json's key order, which is its sorted order
+    // in task_json's key order, which is its sorted order; the fields it leaves out when null are left out
+    // here
     out.begin_object();
     out.key("category");
     optional_text(out, task.category);
     out.key("completed");
     out.boolean(task.completed);
-    out.key("completedAt");
-    optional_instant(out, task.completed_at);
+    if (task.completed_at) {
+        out.key("completedAt");
+        out.string(dates::format_instant(*task.completed_at));
+    }
     out.key("createdAt");
     out.string(dates::format_instant(task.created_at));
     out.key("dueAt");
@@ -42,22 +45,22 @@ void write_task(http::JsonWriter& out, const Task& task) {
     out.string(task.id);
     out.key("note");
     optional_text(out, task.note);
-    out.key("occurrenceAt");
-    optional_instant(out, task.occurrence_at);
+    if (task.occurrence_at) {
+        out.key("occurrenceAt");
+        out.string(dates::format_instant(*task.occurrence_at));
+    }
     out.key("quadrant");
     out.string(task.quadrant);
-    out.key("recurrence");
-    if (task.rule)
+    if (task.rule) {
+        out.key("recurrence");
         write_rule(out, *task.rule);
-    else
-        out.null();
-    out.key("recurrenceSummary");
-    if (task.rule)
+        out.key("recurrenceSummary");
         out.string(rule_summary(*task.rule));
-    else
-        out.null();
-    out.key("seriesId");
-    optional_text(out, task.series_id);
+    }
+    if (task.series_id) {
+        out.key("seriesId");
+        out.string(*task.series_id);
+    }
     out.key("title");
     out.string(task.title);
     out.key("updatedAt");
