@@ -42,6 +42,9 @@ TEST(Instants, FormatRoundTripsIncludingBeforeTheEpoch) {
         EXPECT_EQ(parse_instant(text), instant) << text;
     }
     EXPECT_EQ(format_instant(-1), "1969-12-31T23:59:59.999Z");
+    // Years outside four digits are written whole rather than cut to the usual length.
+    EXPECT_EQ(format_instant(253'402'300'800'000), "10000-01-01T00:00:00.000Z");
+    EXPECT_EQ(format_instant(-62'167'219'200'001), "-001-12-31T23:59:59.999Z");
 }
 
 TEST(Civil, LocalDaysFollowTheOffset) {

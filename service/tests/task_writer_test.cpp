@@ -51,6 +51,18 @@ TEST(JsonWriter, EscapesStringsAsTheLibraryDumpsThem) {
             << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
 }
 
+// Plain ASCII is passed over a word at a time: a byte that needs care is found at every place in a word.
+TEST(JsonWriter, FindsWhatNeedsEscapingAtAnyPlaceInALongPlainRun) {
+    for (std::string_view special : {"\"", "\\", "\x1f", "\x7f", " ", "~", "中", "\xC3"}) {
+        for (std::size_t plain = 0; plain <= 17; ++plain) {
+            std::string text = std::string(plain, 'a') + std::string(special) + "0123456789";
+            EXPECT_EQ(written(text), dumped(json(text)))
+                << plain << " plain bytes, then "
+                << json(special).dump(-1, ' ', true, json::error_handler_t::replace);
+        }
+    }
+}
+
 TEST(JsonWriter, NestsContainersWithCommasOnlyBetweenItems) {
     std::string out;
     http::JsonWriter w(out);

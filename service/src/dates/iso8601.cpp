@@ -7,23 +7,28 @@
 namespace service::dates {
 
 std::string format_instant(std::int64_t instant_ms) {
+    InstantText buffer;
+    return std::string(format_instant(instant_ms, buffer));
+}
+
+std::string_view format_instant(std::int64_t instant_ms, InstantText& buffer) {
     std::int64_t days = floor_div(instant_ms, k_day_ms);
     std::int64_t in_day = instant_ms - days * k_day_ms;
     Ymd date = civil_from_days(days);
     const int hour = static_cast<int>(in_day / 3'600'000), minute = static_cast<int>(in_day / 60'000 % 60),
               second = static_cast<int>(in_day / 1000 % 60), milli = static_cast<int>(in_day % 1000);
     if (date.year < 0 || date.year > 9999) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year, date.month,
-                      date.day, hour, minute, second, milli);
-        return text;
+        int length = std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                                   date.year, date.month, date.day, hour, minute, second, milli);
+        return std::string_view(buffer.data(), static_cast<std::size_t>(length));
     }
     // Digits written in place: a task list formats a few instants per task, and snprintf showed in its
     // profile.
-    std::string text = "0000-00-00T00:00:00.000Z";
-    auto put = [&text](std::size_t at, int value, int width) {
+    constexpr std::string_view pattern = "0000-00-00T00:00:00.000Z";
+    pattern.copy(buffer.data(), pattern.size());
+    auto put = [&buffer](std::size_t at, int value, int width) {
         for (int i = width - 1; i >= 0; --i, value /= 10)
-            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            buffer[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
     };
     put(0, date.year, 4);
     put(5, date.month, 2);
@@ -32,7 +37,7 @@ std::string format_instant(std::int64_t instant_ms) {
     put(14, minute, 2);
     put(17, second, 2);
     put(20, milli, 3);
-    return text;
+    return std::string_view(buffer.data(), pattern.size());
 }
 
 std::optional<std::int64_t> parse_instant(std::string_view text) {

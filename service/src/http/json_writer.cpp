@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace service::http {
 namespace {
@@ -34,6 +36,18 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
     return 0;
 }
 
+// Whether none of the 8 bytes at `at` is a control character, a quote, a backslash or non-ASCII: such a run
+// is copied as it stands, tested a word at a time.
+bool plain_ascii_word(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & high; };
+    std::uint64_t below_space = (word - ones * 0x20) & ~word & high;
+    return ((word & high) | below_space | has_zero_byte(word ^ (ones * '"')) |
+            has_zero_byte(word ^ (ones * '\\'))) == 0;
+}
+
 // Escapes `text` into `out`; false, with `out` partly written, at the first byte that is not well-formed
 // UTF-8.
 bool escape_valid_utf8(std::string_view text, std::string& out) {
@@ -42,6 +56,10 @@ bool escape_valid_utf8(std::string_view text, std::string& out) {
     std::size_t i = 0;
     auto flush = [&] { out.append(text.substr(plain_from, i - plain_from)); };
     while (i < text.size()) {
+        if (i + 8 <= text.size() && plain_ascii_word(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             std::size_t length = utf8_sequence_length(text, i);
@@ -90,9 +108,11 @@ bool escape_valid_utf8(std::string_view text, std::string& out) {
 
 } // namespace
 
-void JsonWriter::key(std::string_view name) {
-    quoted(name);
-    m_out += ':';
+void JsonWriter::key(Key name) {
+    separate();
+    m_out += '"';
+    m_out += name.name();
+    m_out += "\":";
     m_need_comma = false;
 }
 

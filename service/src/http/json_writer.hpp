@@ -12,13 +12,28 @@ namespace service::http {
 // given, so a caller that must match a dumped document writes them sorted as the document keeps them.
 class JsonWriter {
   public:
+    // A key spelled out in the code. Checked when compiled to need no escaping, so writing one is a copy.
+    class Key {
+      public:
+        consteval Key(const char* name) : m_name(name) {
+            for (char c : m_name) {
+                if (c < 0x20 || c > 0x7E || c == '"' || c == '\\')
+                    throw "a key is printable ASCII without quotes or backslashes";
+            }
+        }
+        std::string_view name() const { return m_name; }
+
+      private:
+        std::string_view m_name;
+    };
+
     explicit JsonWriter(std::string& out) : m_out(out) {}
 
     void begin_object() { open('{'); }
     void end_object() { close('}'); }
     void begin_array() { open('['); }
     void end_array() { close(']'); }
-    void key(std::string_view name);
+    void key(Key name);
 
     void string(std::string_view text);
     void integer(std::int64_t value);
