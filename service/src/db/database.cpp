@@ -95,6 +95,18 @@ std::string Row::text(std::string_view column) const {
     return {};
 }
 
+std::string Row::take_text(std::string_view column) {
+    if (auto* text = std::get_if<std::string>(&value(column)))
+        return std::move(*text);
+    return static_cast<const Row&>(*this).text(column);
+}
+
+std::optional<std::string> Row::take_optional_text(std::string_view column) {
+    if (is_null(column))
+        return std::nullopt;
+    return take_text(column);
+}
+
 std::optional<std::string> Row::optional_text(std::string_view column) const {
     if (is_null(column))
         return std::nullopt;

@@ -83,10 +83,16 @@ class Row {
     std::string text(std::string_view column) const;
     std::optional<std::string> optional_text(std::string_view column) const;
     std::optional<std::int64_t> optional_integer(std::string_view column) const;
+    // The text moved out, leaving the column empty: for a reader of many rows that wants no copies.
+    std::string take_text(std::string_view column);
+    std::optional<std::string> take_optional_text(std::string_view column);
 
   private:
     // Throws std::out_of_range for a name the statement does not have: a fault in the calling code.
     const Value& value(std::string_view column) const;
+    Value& value(std::string_view column) {
+        return const_cast<Value&>(static_cast<const Row&>(*this).value(column));
+    }
 
     Names m_names;
     std::vector<Value> m_values;

@@ -40,17 +40,18 @@ std::optional<Rule> stored_rule(const std::optional<std::string>& text) {
     return rule ? std::optional(*rule) : std::nullopt;
 }
 
-Task task_from_row(const db::Row& row) {
+// Takes the row's texts rather than copying them: a list reads thousands of rows.
+Task task_from_row(db::Row& row) {
     Task task;
-    task.id = row.text("id");
-    task.title = row.text("title");
+    task.id = row.take_text("id");
+    task.title = row.take_text("title");
     task.due_at = row.optional_integer("due_at");
-    task.note = row.optional_text("note");
-    task.category = row.optional_text("category");
+    task.note = row.take_optional_text("note");
+    task.category = row.take_optional_text("category");
     task.completed = row.integer("completed") != 0;
     task.completed_at = row.optional_integer("completed_at");
-    task.quadrant = row.text("quadrant");
-    task.series_id = row.optional_text("series_id");
+    task.quadrant = row.take_text("quadrant");
+    task.series_id = row.take_optional_text("series_id");
     task.occurrence_at = row.optional_integer("occurrence_at");
     task.created_at = row.integer("created_at");
     task.updated_at = row.integer("updated_at");
@@ -58,10 +59,10 @@ Task task_from_row(const db::Row& row) {
     return task;
 }
 
-std::vector<Task> tasks_from_rows(const db::Rows& rows) {
+std::vector<Task> tasks_from_rows(db::Rows& rows) {
     std::vector<Task> tasks;
     tasks.reserve(rows.size());
-    for (const auto& row : rows)
+    for (auto& row : rows)
         tasks.push_back(task_from_row(row));
     return tasks;
 }
