@@ -4,7 +4,10 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import { AppProviders } from './components/app/AppProviders';
-import { AppRoutes } from './routes/AppRoutes';
+import { AppRoutes, preloadScreenAt } from './routes/AppRoutes';
+
+// the start screen's code travels while the session is checked
+preloadScreenAt(window.location.pathname);
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

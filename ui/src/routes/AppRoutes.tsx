@@ -1,27 +1,33 @@
-import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
+import { Suspense } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
 import { AppShell } from '../components/app/shell/AppShell';
 import { FullPageSpinner } from '../components/app/FullPageSpinner';
 import AppIndexPage from './page';
 import { APP_ROUTES, type RedirectState, type ScreenPath } from './routeTable';
+import { screenCode, type ScreenCode } from './screenCode';
 
-// One lazily loaded chunk per screen, so a route pays only for its own screen.
-const SCREENS: Record<ScreenPath, LazyExoticComponent<ComponentType>> = {
-  '/app/tasks/': lazy(() => import('./tasks/page')),
-  '/app/quadrant/': lazy(() => import('./quadrant/page')),
-  '/app/calendar/': lazy(() => import('./calendar/page')),
-  '/app/archive/': lazy(() => import('./archive/page')),
-  '/app/thoughts/': lazy(() => import('./thoughts/page')),
-  '/app/pomodoro/': lazy(() => import('./pomodoro/page')),
-  '/app/reports/': lazy(() => import('./reports/page')),
-  '/app/leaderboard/': lazy(() => import('./leaderboard/page')),
-  '/app/assistant/': lazy(() => import('./assistant/page')),
-  '/app/profile/': lazy(() => import('./profile/page')),
-  '/app/profile/change-password/': lazy(() => import('./profile/change-password/page')),
-  '/app/profile/set-password/': lazy(() => import('./profile/set-password/page')),
-  '/app/login/': lazy(() => import('./login/page')),
-  '/app/register/': lazy(() => import('./register/page')),
+// One chunk per screen, fetched on demand, so a route pays only for its own screen.
+const SCREENS: Record<ScreenPath, ScreenCode> = {
+  '/app/tasks/': screenCode(() => import('./tasks/page')),
+  '/app/quadrant/': screenCode(() => import('./quadrant/page')),
+  '/app/calendar/': screenCode(() => import('./calendar/page')),
+  '/app/archive/': screenCode(() => import('./archive/page')),
+  '/app/thoughts/': screenCode(() => import('./thoughts/page')),
+  '/app/pomodoro/': screenCode(() => import('./pomodoro/page')),
+  '/app/reports/': screenCode(() => import('./reports/page')),
+  '/app/leaderboard/': screenCode(() => import('./leaderboard/page')),
+  '/app/assistant/': screenCode(() => import('./assistant/page')),
+  '/app/profile/': screenCode(() => import('./profile/page')),
+  '/app/profile/change-password/': screenCode(() => import('./profile/change-password/page')),
+  '/app/profile/set-password/': screenCode(() => import('./profile/set-password/page')),
+  '/app/login/': screenCode(() => import('./login/page')),
+  '/app/register/': screenCode(() => import('./register/page')),
 };
+
+/** Fetches the code of the screen at `pathname`, if one is there, ahead of its first draw. */
+export function preloadScreenAt(pathname: string): void {
+  if (Object.hasOwn(SCREENS, pathname)) SCREENS[pathname as ScreenPath].preload();
+}
 
 export function AppRoutes() {
   return (
@@ -29,12 +35,12 @@ export function AppRoutes() {
       <Route path="/app/" element={<AppIndexPage />} />
       <Route element={<AppShell />}>
         {APP_ROUTES.filter((r) => r.kind === 'shell').map((r) => {
-          const Screen = SCREENS[r.path];
+          const { Screen } = SCREENS[r.path];
           return <Route key={r.path} path={r.path} element={<Screen />} />;
         })}
       </Route>
       {APP_ROUTES.filter((r) => r.kind === 'bare').map((r) => {
-        const Screen = SCREENS[r.path];
+        const { Screen } = SCREENS[r.path];
         return (
           <Route
             key={r.path}

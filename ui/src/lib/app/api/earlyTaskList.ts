@@ -1,7 +1,8 @@
 // The task list is the largest answer a screen waits for, and on a start with a stored session it is needed
 // as soon as the session check has answered. Asking for it while the scripts are still being evaluated and the
-// session is being checked takes the service's time off the first screen's path. Its body is read only when
-// the list is taken, so receiving and parsing it does not hold up the scripts that draw the screen.
+// session is being checked takes the service's time and the body's transfer off the first screen's path. The
+// body is decoded and parsed only when the list is taken, so that work does not hold up the scripts that draw
+// the screen.
 import { loadPersistedAuth } from '../storage/authSession';
 import type { TaskDto } from '../rules/taskRecord';
 import { fetchTasks, readTaskList, requestTasks } from './tasksApi';
@@ -18,16 +19,25 @@ export function startEarlyTaskList(): void {
     earlyBytes = Promise.resolve(null);
     return;
   }
-  const response = requestTasks();
-  early = { accessToken, response };
+  const sent = requestTasks();
   // a failure is the first load's to report; here it only means the size is unknown
-  earlyBytes = response.then(
+  earlyBytes = sent.then(
     (answer) => {
       const length = Number(answer.headers.get('Content-Length') ?? NaN);
       return Number.isFinite(length) ? length : null;
     },
     () => null,
   );
+  // the body is taken in as it arrives but decoded and parsed only when the list is taken
+  const response = sent.then(
+    async (answer) =>
+      new Response(await answer.arrayBuffer(), {
+        status: answer.status,
+        statusText: answer.statusText,
+        headers: answer.headers,
+      }),
+  );
+  early = { accessToken, response };
 }
 
 /** The size in bytes of the list answer asked for at start, once its headers are in; null without one. */
