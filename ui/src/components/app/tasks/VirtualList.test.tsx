@@ -13,27 +13,35 @@ beforeEach(() => {
   });
   vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockReturnValue(1_000_000);
   // the list's top moves up as the scroller scrolls
+  // a list inside an element with data-offset starts that far down the scroller's content
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+    const offset = Number(this.closest<HTMLElement>('[data-offset]')?.dataset.offset ?? 0);
     const top =
       this.dataset.testid === 'scroller'
         ? 0
-        : -(document.querySelector<HTMLElement>('[data-testid="scroller"]')?.scrollTop ?? 0);
+        : offset - (document.querySelector<HTMLElement>('[data-testid="scroller"]')?.scrollTop ?? 0);
     return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) };
   });
 });
 
+function Items({ name, count }: { name: string; count: number }) {
+  const items = Array.from({ length: count }, (_, i) => `${name} ${i}`);
+  return (
+    <VirtualList
+      className="list"
+      items={items}
+      itemKey={(item) => item}
+      renderItem={(item) => <button type="button">{item}</button>}
+      estimateSize={ITEM_HEIGHT}
+      gap={0}
+    />
+  );
+}
+
 function List({ count }: { count: number }) {
-  const items = Array.from({ length: count }, (_, i) => `item ${i}`);
   return (
     <div data-testid="scroller" className="app-scroll-region">
-      <VirtualList
-        className="list"
-        items={items}
-        itemKey={(item) => item}
-        renderItem={(item) => <button type="button">{item}</button>}
-        estimateSize={ITEM_HEIGHT}
-        gap={0}
-      />
+      <Items name="item" count={count} />
     </div>
   );
 }
@@ -85,5 +93,22 @@ describe('VirtualList', () => {
     act(() => first.blur());
     await scrollTo(501 * ITEM_HEIGHT);
     expect(drawn()).not.toContain('item 2');
+  });
+
+  it('draws nothing of a long list that lies wholly outside the view until it is scrolled to', async () => {
+    render(
+      <div data-testid="scroller" className="app-scroll-region">
+        <Items name="first" count={1000} />
+        <div data-offset={100_000}>
+          <Items name="second" count={1000} />
+        </div>
+      </div>,
+    );
+    await waitFor(() => expect(drawn()).toContain('first 0'));
+    await nextFrame();
+    expect(drawn().filter((name) => name?.startsWith('second'))).toEqual([]);
+    await scrollTo(100_000);
+    expect(drawn()).toContain('second 0');
+    expect(drawn().filter((name) => name?.startsWith('first'))).toEqual([]);
   });
 });

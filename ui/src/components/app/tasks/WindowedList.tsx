@@ -1,5 +1,5 @@
 // The long-list half of VirtualList: the virtualiser, the list's place in its scroller and the kept focus.
-import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { defaultRangeExtractor, useVirtualizer, type Range, type Virtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
 import type { VirtualListProps } from './VirtualList';
 
@@ -8,6 +8,19 @@ const SCROLL_REGION = '.app-scroll-region';
 /** The list's top within the scroller's content, which the virtualiser needs to map scroll offsets to items. */
 function offsetWithin(list: HTMLElement, scroller: HTMLElement): number {
   return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
+/**
+ * Whether the items of `range` reach into the scroller's view. The virtualiser's range is never empty: a list
+ * wholly above or below the view would still draw its first or last items and their overscan, which on a
+ * screen of several long lists is most of what it draws.
+ */
+function overlapsView(virtualizer: Virtualizer<HTMLElement, Element>, range: Range): boolean {
+  const top = virtualizer.scrollOffset ?? 0;
+  const bottom = top + (virtualizer.scrollRect?.height ?? 0);
+  const first = virtualizer.measurementsCache[range.startIndex];
+  const last = virtualizer.measurementsCache[range.endIndex];
+  return first !== undefined && last !== undefined && first.start < bottom && last.end > top;
 }
 
 export default function WindowedList<T>({
@@ -35,9 +48,10 @@ export default function WindowedList<T>({
   // a long list cannot afford on each draw.
   const getItemKey = useCallback((index: number) => itemKey(items[index]), [items, itemKey]);
   const estimateItemSize = useCallback(() => estimateSize, [estimateSize]);
+  const instance = useRef<Virtualizer<HTMLElement, Element> | null>(null);
   const rangeExtractor = useCallback(
     (range: Range) => {
-      const indexes = defaultRangeExtractor(range);
+      const indexes = instance.current && overlapsView(instance.current, range) ? defaultRangeExtractor(range) : [];
       if (focusedIndex < 0 || indexes.includes(focusedIndex)) return indexes;
       return [...indexes, focusedIndex].sort((a, b) => a - b);
     },
@@ -56,6 +70,10 @@ export default function WindowedList<T>({
     scrollMargin,
     rangeExtractor,
   });
+
+  useLayoutEffect(() => {
+    instance.current = virtualizer;
+  }, [virtualizer]);
 
   // what sits above the list (captions, other lists, chips that arrive later) moves it within the scroller:
   // measured when the items change and whenever the scroller's content changes size
