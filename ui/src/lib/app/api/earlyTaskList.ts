@@ -20,7 +20,7 @@ export function startEarlyTaskList(): void {
     return;
   }
   const sent = requestTasks();
-  // a failure is the first load's to report; here it only means the size is unknown
+  // here a failure only means the size is unknown
   earlyBytes = sent.then(
     (answer) => {
       const length = Number(answer.headers.get('Content-Length') ?? NaN);
@@ -37,6 +37,8 @@ export function startEarlyTaskList(): void {
         headers: answer.headers,
       }),
   );
+  // a failure is the first load's to report; until then, or when no load takes it, it must not count as unhandled
+  response.catch(() => undefined);
   early = { accessToken, response };
 }
 
