@@ -4,10 +4,13 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import { AppProviders } from './components/app/AppProviders';
-import { AppRoutes, preloadScreenAt } from './routes/AppRoutes';
+import { loadPersistedAuth } from './lib/app/storage/authSession';
+import { AppRoutes, preloadScreen } from './routes/AppRoutes';
+import { startScreenPath } from './routes/routeTable';
 
 // the start screen's code travels while the session is checked
-preloadScreenAt(window.location.pathname);
+const startScreen = startScreenPath(window.location.pathname, Boolean(loadPersistedAuth()?.accessToken));
+if (startScreen) preloadScreen(startScreen);
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -24,9 +24,9 @@ const SCREENS: Record<ScreenPath, ScreenCode> = {
   '/app/register/': screenCode(() => import('./register/page')),
 };
 
-/** Fetches the code of the screen at `pathname`, if one is there, ahead of its first draw. */
-export function preloadScreenAt(pathname: string): void {
-  if (Object.hasOwn(SCREENS, pathname)) SCREENS[pathname as ScreenPath].preload();
+/** Fetches a screen's code ahead of its first draw. */
+export function preloadScreen(path: ScreenPath): void {
+  SCREENS[path].preload();
 }
 
 export function AppRoutes() {

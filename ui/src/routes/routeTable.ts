@@ -58,6 +58,28 @@ type RoutesOfKind<K extends RouteKind> = Extract<(typeof APP_ROUTES)[number], { 
 /** Paths that render a screen of their own (inside or outside the shell). */
 export type ScreenPath = RoutesOfKind<'shell'> | RoutesOfKind<'bare'>;
 
+/**
+ * The screen a start at `pathname` shows once the session is checked, with or without a stored session; null
+ * for a path the router sends elsewhere.
+ */
+export function startScreenPath(pathname: string, signedIn: boolean): ScreenPath | null {
+  // the router takes a path with or without its closing slash
+  const path = pathname.endsWith('/') ? pathname : `${pathname}/`;
+  const route = APP_ROUTES.find((r) => r.path === path);
+  if (!route) return null;
+  const signIn = '/app/login/';
+  switch (route.kind) {
+    case 'bare':
+      return route.path;
+    case 'shell':
+      return signedIn ? route.path : signIn;
+    case 'index':
+      return signedIn ? '/app/tasks/' : signIn;
+    case 'redirect':
+      return signedIn ? route.redirectTo : signIn;
+  }
+}
+
 /** The bundle file that answers a route: "/app/tasks/" → "app/tasks/index.html". */
 export function entryDocumentFile(routePath: string): string {
   return `${routePath.replace(/^\/+/, '')}index.html`;
