@@ -9,23 +9,19 @@ namespace {
 // What a task with a note, a category and a due date takes on the wire, so the list grows its buffer once.
 constexpr std::size_t k_typical_task_bytes = 280;
 
-// Formats into one buffer per record: a long list writes three instants per task.
-class InstantWriter {
-  public:
-    explicit InstantWriter(http::JsonWriter& out) : m_out(out) {}
+// Formatted into a buffer on the stack: a long list writes three instants per task, and needs no string for
+// each.
+void instant(http::JsonWriter& out, std::int64_t instant_ms) {
+    dates::InstantText text;
+    out.string(dates::format_instant(instant_ms, text));
+}
 
-    void operator()(std::int64_t instant) { m_out.string(dates::format_instant(instant, m_text)); }
-    void operator()(const std::optional<std::int64_t>& instant) {
-        if (instant)
-            (*this)(*instant);
-        else
-            m_out.null();
-    }
-
-  private:
-    http::JsonWriter& m_out;
-    dates::InstantText m_text;
-};
+void optional_instant(http::JsonWriter& out, const std::optional<std::int64_t>& instant_ms) {
+    if (instant_ms)
+        instant(out, *instant_ms);
+    else
+        out.null();
+}
 
 void optional_text(http::JsonWriter& out, const std::optional<std::string>& text) {
     if (text)
@@ -39,7 +35,6 @@ void optional_text(http::JsonWriter& out, const std::optional<std::string>& text
 void write_task(http::JsonWriter& out, const Task& task) {
     // in task_json's key order, which is its sorted order; the fields it leaves out when null are left out
     // here
-    InstantWriter instant(out);
     out.begin_object();
     out.key("category");
     optional_text(out, task.category);
@@ -47,19 +42,19 @@ void write_task(http::JsonWriter& out, const Task& task) {
     out.boolean(task.completed);
     if (task.completed_at) {
         out.key("completedAt");
-        instant(*task.completed_at);
+        instant(out, *task.completed_at);
     }
     out.key("createdAt");
-    instant(task.created_at);
+    instant(out, task.created_at);
     out.key("dueAt");
-    instant(task.due_at);
+    optional_instant(out, task.due_at);
     out.key("id");
     out.string(task.id);
     out.key("note");
     optional_text(out, task.note);
     if (task.occurrence_at) {
         out.key("occurrenceAt");
-        instant(*task.occurrence_at);
+        instant(out, *task.occurrence_at);
     }
     out.key("quadrant");
     out.string(task.quadrant);
@@ -76,7 +71,7 @@ void write_task(http::JsonWriter& out, const Task& task) {
     out.key("title");
     out.string(task.title);
     out.key("updatedAt");
-    instant(task.updated_at);
+    instant(out, task.updated_at);
     out.end_object();
 }
 
