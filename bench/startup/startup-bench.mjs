@@ -1,6 +1,8 @@
-// Starts the release host and the bare web-view floor (floor.c) alternately on the same UI bundle, each with a
-// fresh profile, and prints for each the time from start to the page's first contentful paint and the summed
-// proportional set size (PSS) of its process tree one second after that paint, as medians, with the ratios.
+// Starts the release host and the bare web-view floor (floor.c) alternately on the same UI bundle and prints
+// for each the time from start to the page's first contentful paint and the summed proportional set size (PSS)
+// of its process tree one second after that paint, as medians, with the ratios. Each round starts each
+// program twice in a profile of its own: a first start in a fresh profile (the host copies its UI bundle to
+// disk then), and a later start in that same profile, which is what every start after the first one is like.
 // Usage (under a display and a session bus, see run):
 //   node startup-bench.mjs --host BIN --floor BIN --dist DIR [--rounds N]
 import { spawn } from 'node:child_process';
@@ -61,8 +63,7 @@ function pssKb(pid) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function launch(command) {
-  const profile = mkdtempSync(join(tmpdir(), 'startup-bench-'));
+async function launch(command, profile) {
   const env = {
     ...process.env,
     HOME: profile,
@@ -73,7 +74,10 @@ async function launch(command) {
     TALLYWAY_TEST_PAGE_SCRIPT: script,
   };
   const started = Date.now();
-  const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const child = spawn(command[0], command.slice(1), {
+    env,
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   try {
     const paintedAt = await new Promise((resolve, reject) => {
@@ -89,7 +93,12 @@ async function launch(command) {
     await sleep(settleMs);
     const pids = tree(child.pid);
     const pss = pids.reduce((sum, pid) => sum + pssKb(pid), 0);
-    return { ms: paintedAt - started, pssMb: pss / 1024, processes: pids.length, pids };
+    return {
+      ms: paintedAt - started,
+      pssMb: pss / 1024,
+      processes: pids.length,
+      pids,
+    };
   } finally {
     const pids = tree(child.pid);
     child.kill('SIGTERM');
@@ -101,7 +110,6 @@ async function launch(command) {
         // already gone
       }
     }
-    rmSync(profile, { recursive: true, force: true });
   }
 }
 
@@ -110,24 +118,41 @@ const subjects = {
   host: [args.host],
   floor: [args.floor, args.dist, script],
 };
-const results = { host: [], floor: [] };
-// One warm-up of each (fonts and shared libraries into the page cache), then alternately, swapping which goes
+const starts = ['first', 'later'];
+const results = Object.fromEntries(starts.map((start) => [start, { host: [], floor: [] }]));
+// One warm-up round (fonts and shared libraries into the page cache), then alternately, swapping which goes
 // first each round.
 for (let round = -1; round < rounds; ++round) {
   const order = round % 2 === 0 ? ['host', 'floor'] : ['floor', 'host'];
   for (const name of order) {
-    const result = await launch(subjects[name]);
-    if (round >= 0) results[name].push(result);
+    const profile = mkdtempSync(join(tmpdir(), 'startup-bench-'));
+    try {
+      for (const start of starts) {
+        const result = await launch(subjects[name], profile);
+        if (round >= 0) results[start][name].push(result);
+      }
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
   }
 }
-const host = { ms: median(results.host.map((r) => r.ms)), pss: median(results.host.map((r) => r.pssMb)) };
-const floor = { ms: median(results.floor.map((r) => r.ms)), pss: median(results.floor.map((r) => r.pssMb)) };
+const summary = (list) => ({
+  ms: median(list.map((r) => r.ms)),
+  pss: median(list.map((r) => r.pssMb)),
+});
 const line = (name, r, n) =>
-  `  ${name.padEnd(28)} ${r.ms.toFixed(0).padStart(6)} ms   PSS ${r.pss.toFixed(1).padStart(6)} MB (${n} processes)`;
-console.log(`start -> first paint and PSS, median of ${rounds} alternate rounds (fresh profile each)`);
-console.log(line('release host', host, results.host[0].processes));
-console.log(line('bare WebKitGTK window', floor, results.floor[0].processes));
-console.log(`  ratio host/floor: time ${(host.ms / floor.ms).toFixed(2)}, PSS ${(host.pss / floor.pss).toFixed(2)}`);
+  `    ${name.padEnd(26)} ${r.ms.toFixed(0).padStart(6)} ms   PSS ${r.pss.toFixed(1).padStart(6)} MB (${n} processes)`;
+console.log(`start -> first paint and PSS, median of ${rounds} alternate rounds`);
+for (const start of starts) {
+  const host = summary(results[start].host);
+  const floor = summary(results[start].floor);
+  console.log(start === 'first' ? '  first start (fresh profile)' : '  later start (the same profile again)');
+  console.log(line('release host', host, results[start].host[0].processes));
+  console.log(line('bare WebKitGTK window', floor, results[start].floor[0].processes));
+  console.log(
+    `    ratio host/floor: time ${(host.ms / floor.ms).toFixed(2)}, PSS ${(host.pss / floor.pss).toFixed(2)}`,
+  );
+}
 console.log(
   `  load average ${loadavg()
     .map((v) => v.toFixed(2))
