@@ -239,7 +239,8 @@ describe('category chips in the browser', () => {
       completed: false,
     });
     await openTasksScreen();
-    expect(await chipNames()).toEqual(['全部', '工作', '学习', '家务']);
+    // the categories come in their own call, which may answer after the task list
+    await expect.poll(chipNames).toEqual(['全部', '工作', '学习', '家务']);
 
     await page.locator('.category-chip', { hasText: '家务' }).click();
     await rows('洗衣服').waitFor();
@@ -256,7 +257,7 @@ describe('category chips in the browser', () => {
     expect(sent.map(describeRequest)).toEqual(['PUT /v1/categories/reorder']);
     expect(await chipNames()).toEqual(['全部', '学习', '家务', '工作']);
     await openTasksScreen();
-    expect(await chipNames()).toEqual(['全部', '学习', '家务', '工作']);
+    await expect.poll(chipNames).toEqual(['全部', '学习', '家务', '工作']);
   });
 
   it('puts the chips back in the stored order when the service refuses a new order', async () => {
@@ -328,7 +329,7 @@ describe('category management in the browser', () => {
     expect(stored.map((c) => c.name)).toEqual(['家务事', '工作', '运动']);
     expect(stored.find((c) => c.name === '运动')?.color).toBe('#009688');
     await openTasksScreen();
-    expect(await chipNames()).toEqual(['全部', '家务事', '工作', '运动']);
+    await expect.poll(chipNames).toEqual(['全部', '家务事', '工作', '运动']);
     // a task of a renamed category follows the new name on the service
     await page.locator('.category-chip', { hasText: '家务事' }).click();
     await rows('洗衣服').waitFor();
