@@ -6,8 +6,9 @@
 //   list call        the task list call's time (request → answer read) and the size of its answer
 //   script weight    the scripts the tasks screen loaded before its first row was painted, gzipped
 // Accounts: 20, 2,000 and 10,000 open tasks; 100 open tasks without and with 50,000 completed ones from the
-// past years. The bulk of each account is written straight into the service's database (sqlite3), which takes
-// seconds where 60,000 calls would take minutes.
+// past years. The accounts compared are open side by side, and each round visits them in a random order. The
+// bulk of each account is written straight into the service's database (sqlite3), which takes seconds where
+// 60,000 calls would take minutes.
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -245,15 +246,16 @@ async function scriptWeight(page, dist) {
   return { files: unique.length, bytes };
 }
 
-/** One account in a fresh browser: a warm-up visit, then `ROUNDS` measured ones of each screen. */
-async function measure(appOrigin, dist, session, { toggle, screens }) {
+/** One account in a fresh browser, signed in, after a cold warm-up visit of the tasks screen. */
+async function openAccount(appOrigin, dist, session) {
   const context = await openBrowser();
   try {
     await context.addInitScript(installProbe);
     const page = context.pages()[0] ?? (await context.newPage());
-    let listBytes = 0;
+    const account = { context, page, listBytes: 0, weight: null };
     page.on('response', async (r) => {
-      if (/\/v1\/tasks$/.test(new URL(r.url()).pathname)) listBytes = (await r.body().catch(() => Buffer.alloc(0))).length;
+      if (/\/v1\/tasks$/.test(new URL(r.url()).pathname))
+        account.listBytes = (await r.body().catch(() => Buffer.alloc(0))).length;
     });
     await page.goto(`${appOrigin}/app/login/`);
     await page.evaluate((stored) => {
@@ -263,26 +265,58 @@ async function measure(appOrigin, dist, session, { toggle, screens }) {
     }, session);
     // a cold first visit: the script weight is read from it; every later visit finds the scripts cached
     await firstRow(page, appOrigin, '/app/tasks/');
-    const weight = await scriptWeight(page, dist);
-    const figures = { weight, listBytes };
-    for (const route of screens) {
-      const times = [];
-      for (let round = 0; round < ROUNDS; round++) times.push(await firstRow(page, appOrigin, route));
-      figures[route] = median(times.map((t) => t.paint));
-      figures[`${route} list`] = median(times.map((t) => t.list));
-    }
-    if (toggle) {
-      const toggles = [];
-      for (let round = 0; round < ROUNDS; round++) {
-        await firstRow(page, appOrigin, '/app/tasks/');
-        toggles.push(await toggleFirst(page));
-      }
-      figures.toggle = median(toggles.map((t) => t.toggle));
-      figures.toggleRender = median(toggles.map((t) => t.toggleRender));
-    }
-    return figures;
-  } finally {
+    account.weight = await scriptWeight(page, dist);
+    return account;
+  } catch (error) {
     await context.close();
+    throw error;
+  }
+}
+
+function shuffled(list) {
+  const copy = [...list];
+  for (let i = copy.length - 1; i > 0; i--) {
+    const j = Math.floor(Math.random() * (i + 1));
+    [copy[i], copy[j]] = [copy[j], copy[i]];
+  }
+  return copy;
+}
+
+/**
+ * The accounts side by side, each in its own browser: every round visits each account's screens once, in an
+ * order drawn anew, so that the machine's speed drifting during the run weighs on every account alike.
+ */
+async function measure(appOrigin, dist, sessions, { toggle, screens }) {
+  const accounts = [];
+  try {
+    for (const session of sessions) accounts.push(await openAccount(appOrigin, dist, session));
+    const times = accounts.map(() => Object.fromEntries(screens.map((route) => [route, []])));
+    const toggles = accounts.map(() => []);
+    const visits = accounts.flatMap((_, a) => screens.map((route) => ({ a, route })));
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const { a, route } of shuffled(visits)) times[a][route].push(await firstRow(accounts[a].page, appOrigin, route));
+    }
+    // after the visits, which then all find every task open
+    for (let round = 0; toggle && round < ROUNDS; round++) {
+      for (const a of shuffled(accounts.map((_, k) => k))) {
+        await firstRow(accounts[a].page, appOrigin, '/app/tasks/');
+        toggles[a].push(await toggleFirst(accounts[a].page));
+      }
+    }
+    return accounts.map((account, a) => {
+      const figures = { weight: account.weight, listBytes: account.listBytes };
+      for (const route of screens) {
+        figures[route] = median(times[a][route].map((t) => t.paint));
+        figures[`${route} list`] = median(times[a][route].map((t) => t.list));
+      }
+      if (toggle) {
+        figures.toggle = median(toggles[a].map((t) => t.toggle));
+        figures.toggleRender = median(toggles[a].map((t) => t.toggleRender));
+      }
+      return figures;
+    });
+  } finally {
+    for (const account of accounts) await account.context.close();
   }
 }
 
@@ -311,32 +345,33 @@ async function main() {
   const sizes = [20, 2000, 10000];
   console.log(`rounds: ${ROUNDS} after a warm-up visit; every figure is a median`);
   console.log('\nlong lists (open tasks, no history)');
-  const byOpen = {};
-  for (const open of sizes) {
-    const session = await seed(serviceOrigin, db, { open, completed: 0 });
-    const f = await measure(appOrigin, dist, session, { toggle: true, screens });
-    byOpen[open] = f;
-    const base = byOpen[sizes[0]];
+  const openSessions = [];
+  for (const open of sizes) openSessions.push(await seed(serviceOrigin, db, { open, completed: 0 }));
+  const openFigures = await measure(appOrigin, dist, openSessions, { toggle: true, screens });
+  sizes.forEach((open, k) => {
+    const f = openFigures[k];
+    const base = openFigures[0];
     console.log(
       `${String(open).padStart(6)} open: ` +
         screens.map((s) => `${s.split('/')[2]} first row ${ms(f[s])} (${ratio(f[s], base[s])})`).join('   ') +
         `   toggle ${ms(f.toggle)}   toggle render ${ms(f.toggleRender)}   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
     );
-  }
+  });
 
   console.log(`\nhistory (100 open tasks, completed ones from before today)`);
-  const byHistory = {};
-  for (const completed of [0, HISTORY]) {
-    const session = await seed(serviceOrigin, db, { open: 100, completed });
-    const f = await measure(appOrigin, dist, session, { toggle: false, screens: ['/app/tasks/'] });
-    byHistory[completed] = f;
+  const histories = [0, HISTORY];
+  const historySessions = [];
+  for (const completed of histories) historySessions.push(await seed(serviceOrigin, db, { open: 100, completed }));
+  const historyFigures = await measure(appOrigin, dist, historySessions, { toggle: false, screens: ['/app/tasks/'] });
+  histories.forEach((completed, k) => {
+    const f = historyFigures[k];
     console.log(
       `${String(completed).padStart(6)} completed: tasks first row ${ms(f['/app/tasks/'])} ` +
-        `(${ratio(f['/app/tasks/'], byHistory[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
+        `(${ratio(f['/app/tasks/'], historyFigures[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
     );
-  }
+  });
 
-  const weight = byOpen[sizes[0]].weight;
+  const weight = openFigures[0].weight;
   console.log(`\nscript weight: the tasks screen loaded ${weight.files} scripts before its first row, ${kb(weight.bytes)} gzipped`);
 }
 
