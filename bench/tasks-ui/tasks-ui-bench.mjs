@@ -1,4 +1,7 @@
-// The task screens with long lists and a long history, in chromium against the local service. Prints, as
+// The task screens with long lists and a long history, in chromium against the local service. Chromium is
+// driven over its own DevTools pipe with only the Page and Runtime domains: a driver that watches the network
+// (as test drivers do) makes the page keep and decode a copy of every answer, which at 10,000 tasks added
+// more than 100 ms to each visit that no user pays. Prints, as
 // medians of the rounds after one warm-up visit, and as ratios to the small account:
 //   first row        navigation start → the first task row is painted (tasks screen; quadrant and calendar too)
 //   toggle           click on a checkbox → the completed task's row has left the document
@@ -11,7 +14,6 @@
 // 60,000 calls would take minutes.
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import net from 'node:net';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -19,8 +21,6 @@ import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const uiRoot = path.join(root, 'ui');
-const requireUi = createRequire(path.join(uiRoot, 'package.json'));
-const { chromium } = requireUi('playwright-core');
 const viteBin = path.join(uiRoot, 'node_modules/vite/bin/vite.js');
 const scratch = path.join(root, 'build/bench-tasks-ui');
 const DEV_CODE = '135790';
@@ -33,8 +33,8 @@ const ROUNDS = option('--rounds', 3);
 const HISTORY = option('--history', 50000);
 
 const children = [];
-function start(command, args, env = {}) {
-  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+function start(command, args, env = {}, stdio = ['ignore', 'pipe', 'pipe']) {
+  const child = spawn(command, args, { stdio, env: { ...process.env, ...env } });
   children.push(child);
   return child;
 }
@@ -192,83 +192,158 @@ const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1).padStart(7)} KB`;
 const ratio = (value, base) => `${(value / base).toFixed(2)}x`;
 
-async function openBrowser() {
-  return chromium.launchPersistentContext(mkdtempSync(path.join(scratch, 'profile-')), {
-    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1200, height: 800 },
-    locale: 'zh-CN',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    env: { ...process.env, TMPDIR: scratch },
-  });
+/** Chromium over --remote-debugging-pipe: commands and answers are JSON texts, each ended by a NUL byte. */
+class Browser {
+  static async launch() {
+    const child = start(
+      process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+      [
+        '--headless=new',
+        '--remote-debugging-pipe',
+        `--user-data-dir=${mkdtempSync(path.join(scratch, 'profile-'))}`,
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--lang=zh-CN',
+        'about:blank',
+      ],
+      { TMPDIR: scratch },
+      ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
+    );
+    const browser = new Browser(child);
+    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
+    browser.session = (await browser.send('Target.attachToTarget', { targetId, flatten: true })).sessionId;
+    await browser.page('Emulation.setDeviceMetricsOverride', { width: 1200, height: 800, deviceScaleFactor: 1, mobile: false });
+    await browser.page('Emulation.setLocaleOverride', { locale: 'zh-CN' });
+    await browser.page('Page.enable');
+    await browser.page('Page.addScriptToEvaluateOnNewDocument', { source: `(${installProbe})()` });
+    return browser;
+  }
+
+  constructor(child) {
+    this.child = child;
+    this.lastId = 0;
+    this.pending = new Map();
+    let buffered = '';
+    child.stdio[4].on('data', (chunk) => {
+      buffered += chunk.toString('utf8');
+      for (let end; (end = buffered.indexOf('\0')) >= 0; buffered = buffered.slice(end + 1)) {
+        const message = JSON.parse(buffered.slice(0, end));
+        const waiting = this.pending.get(message.id);
+        if (!waiting) continue;
+        this.pending.delete(message.id);
+        if (message.error) waiting.reject(new Error(`${waiting.method}: ${message.error.message}`));
+        else waiting.resolve(message.result);
+      }
+    });
+    child.once('exit', () => {
+      for (const waiting of this.pending.values()) waiting.reject(new Error('chromium ended'));
+    });
+  }
+
+  send(method, params = {}, sessionId = undefined) {
+    const id = ++this.lastId;
+    this.child.stdio[3].write(`${JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) })}\0`);
+    return new Promise((resolve, reject) => this.pending.set(id, { method, resolve, reject }));
+  }
+
+  page(method, params) {
+    return this.send(method, params, this.session);
+  }
+
+  /** The value of `expression` in the page, awaited when it is a promise. */
+  async evaluate(expression) {
+    const { result, exceptionDetails } = await this.page('Runtime.evaluate', {
+      expression,
+      returnByValue: true,
+      awaitPromise: true,
+    });
+    if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+    return result.value;
+  }
+
+  /** Goes to `url` and waits until `condition` holds in the new document. */
+  async goto(url, condition) {
+    // marks the document being left, so that the wait below cannot be answered by it
+    await this.evaluate('window.__benchLeft = true').catch(() => undefined);
+    await this.page('Page.navigate', { url });
+    const deadline = Date.now() + 120_000;
+    while (Date.now() < deadline) {
+      const met = await this.evaluate(`!window.__benchLeft && Boolean(${condition})`).catch(() => false);
+      if (met) return;
+      await sleep(20);
+    }
+    throw new Error(`${url}: ${condition} did not hold within 120 s`);
+  }
+
+  close() {
+    this.child.kill('SIGKILL');
+  }
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 /** Navigation start → first task row painted on `route`, in a page already signed in. */
-async function firstRow(page, appOrigin, route) {
-  await page.goto(`${appOrigin}${route}`);
-  await page.waitForFunction(() => window.__benchProbe.firstPaint !== null, null, { timeout: 120_000 });
-  return page.evaluate(() => {
-    const list = performance.getEntriesByType('resource').find((e) => /\/v1\/tasks$/.test(new URL(e.name).pathname));
+async function firstRow(browser, appOrigin, route) {
+  await browser.goto(`${appOrigin}${route}`, 'window.__benchProbe.firstPaint !== null');
+  return browser.evaluate(`(() => {
+    const list = performance.getEntriesByType('resource').find((e) => /\\/v1\\/tasks$/.test(new URL(e.name).pathname));
     return { paint: window.__benchProbe.firstPaint, list: list ? list.responseEnd - list.startTime : NaN };
-  });
+  })()`);
 }
 
 /** Completes the first row of the tasks screen; the figures of the click and of the service's answer. */
-async function toggleFirst(page) {
-  const row = page.locator('.task-row').first();
-  const id = await row.getAttribute('data-task-id');
-  await page.evaluate((watchId) => (window.__benchProbe.watchId = watchId), id);
-  const answered = page.waitForResponse((r) => r.url().endsWith(`/v1/tasks/${id}/complete`));
-  const clickAt = await page.evaluate(() => performance.now());
-  await row.getByRole('checkbox').click();
-  const response = await answered;
-  await page.waitForFunction(() => window.__benchProbe.goneAt !== null, null, { timeout: 60_000 });
-  const answerEnd = await page.evaluate(
-    (url) => performance.getEntriesByType('resource').filter((e) => e.name === url).at(-1)?.responseEnd ?? null,
-    response.url(),
-  );
-  const goneAt = await page.evaluate(() => window.__benchProbe.goneAt);
-  return { toggle: goneAt - clickAt, toggleRender: answerEnd === null ? NaN : goneAt - answerEnd };
+function toggleFirst(browser) {
+  return browser.evaluate(`(async () => {
+    const probe = window.__benchProbe;
+    const row = document.querySelector('.task-row');
+    const id = row.getAttribute('data-task-id');
+    probe.watchId = id;
+    const answered = () =>
+      performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/v1/tasks/' + id + '/complete')).at(-1);
+    const clickAt = performance.now();
+    row.querySelector('input[type="checkbox"]').click();
+    while (probe.goneAt === null || !answered()) await new Promise((resolve) => setTimeout(resolve, 5));
+    return { toggle: probe.goneAt - clickAt, toggleRender: probe.goneAt - answered().responseEnd };
+  })()`);
 }
 
 /** The scripts fetched before the first row was painted, and their gzipped size as built. */
-async function scriptWeight(page, dist) {
-  const names = await page.evaluate(() => {
+async function scriptWeight(browser, dist) {
+  const names = await browser.evaluate(`(() => {
     const painted = window.__benchProbe.firstPaint;
     return performance
       .getEntriesByType('resource')
       .filter((e) => e.initiatorType !== 'fetch' && new URL(e.name).pathname.endsWith('.js') && e.responseEnd <= painted)
       .map((e) => new URL(e.name).pathname);
-  });
+  })()`);
   const unique = [...new Set(names)];
   const bytes = unique.reduce((sum, name) => sum + gzipSync(readFileSync(path.join(dist, name)), { level: 9 }).length, 0);
   return { files: unique.length, bytes };
 }
 
 /** One account in a fresh browser, signed in, after a cold warm-up visit of the tasks screen. */
-async function openAccount(appOrigin, dist, session) {
-  const context = await openBrowser();
+async function openAccount(appOrigin, serviceOrigin, dist, session) {
+  const browser = await Browser.launch();
   try {
-    await context.addInitScript(installProbe);
-    const page = context.pages()[0] ?? (await context.newPage());
-    const account = { context, page, listBytes: 0, weight: null };
-    page.on('response', async (r) => {
-      if (/\/v1\/tasks$/.test(new URL(r.url()).pathname))
-        account.listBytes = (await r.body().catch(() => Buffer.alloc(0))).length;
-    });
-    await page.goto(`${appOrigin}/app/login/`);
-    await page.evaluate((stored) => {
-      localStorage.setItem('app_auth_session', JSON.stringify(stored));
+    await browser.goto(`${appOrigin}/app/login/`, "document.readyState === 'complete'");
+    await browser.evaluate(`(() => {
+      localStorage.setItem('app_auth_session', ${JSON.stringify(JSON.stringify(session))});
       // the day's quote would cover the screen on the first visit
       localStorage.setItem('prefs:dailyQuoteEnabled', '0');
-    }, session);
+    })()`);
     // a cold first visit: the script weight is read from it; every later visit finds the scripts cached
-    await firstRow(page, appOrigin, '/app/tasks/');
-    account.weight = await scriptWeight(page, dist);
-    return account;
+    await firstRow(browser, appOrigin, '/app/tasks/');
+    const weight = await scriptWeight(browser, dist);
+    const list = await fetch(`${serviceOrigin}/v1/tasks`, { headers: { Authorization: `Bearer ${session.accessToken}` } });
+    const listBytes = (await list.arrayBuffer()).byteLength;
+    return { browser, weight, listBytes };
   } catch (error) {
-    await context.close();
+    browser.close();
     throw error;
   }
 }
@@ -286,21 +361,21 @@ function shuffled(list) {
  * The accounts side by side, each in its own browser: every round visits each account's screens once, in an
  * order drawn anew, so that the machine's speed drifting during the run weighs on every account alike.
  */
-async function measure(appOrigin, dist, sessions, { toggle, screens }) {
+async function measure(appOrigin, serviceOrigin, dist, sessions, { toggle, screens }) {
   const accounts = [];
   try {
-    for (const session of sessions) accounts.push(await openAccount(appOrigin, dist, session));
+    for (const session of sessions) accounts.push(await openAccount(appOrigin, serviceOrigin, dist, session));
     const times = accounts.map(() => Object.fromEntries(screens.map((route) => [route, []])));
     const toggles = accounts.map(() => []);
     const visits = accounts.flatMap((_, a) => screens.map((route) => ({ a, route })));
     for (let round = 0; round < ROUNDS; round++) {
-      for (const { a, route } of shuffled(visits)) times[a][route].push(await firstRow(accounts[a].page, appOrigin, route));
+      for (const { a, route } of shuffled(visits)) times[a][route].push(await firstRow(accounts[a].browser, appOrigin, route));
     }
     // after the visits, which then all find every task open
     for (let round = 0; toggle && round < ROUNDS; round++) {
       for (const a of shuffled(accounts.map((_, k) => k))) {
-        await firstRow(accounts[a].page, appOrigin, '/app/tasks/');
-        toggles[a].push(await toggleFirst(accounts[a].page));
+        await firstRow(accounts[a].browser, appOrigin, '/app/tasks/');
+        toggles[a].push(await toggleFirst(accounts[a].browser));
       }
     }
     return accounts.map((account, a) => {
@@ -316,7 +391,7 @@ async function measure(appOrigin, dist, sessions, { toggle, screens }) {
       return figures;
     });
   } finally {
-    for (const account of accounts) await account.context.close();
+    for (const account of accounts) account.browser.close();
   }
 }
 
@@ -347,7 +422,7 @@ async function main() {
   console.log('\nlong lists (open tasks, no history)');
   const openSessions = [];
   for (const open of sizes) openSessions.push(await seed(serviceOrigin, db, { open, completed: 0 }));
-  const openFigures = await measure(appOrigin, dist, openSessions, { toggle: true, screens });
+  const openFigures = await measure(appOrigin, serviceOrigin, dist, openSessions, { toggle: true, screens });
   sizes.forEach((open, k) => {
     const f = openFigures[k];
     const base = openFigures[0];
@@ -362,7 +437,7 @@ async function main() {
   const histories = [0, HISTORY];
   const historySessions = [];
   for (const completed of histories) historySessions.push(await seed(serviceOrigin, db, { open: 100, completed }));
-  const historyFigures = await measure(appOrigin, dist, historySessions, { toggle: false, screens: ['/app/tasks/'] });
+  const historyFigures = await measure(appOrigin, serviceOrigin, dist, historySessions, { toggle: false, screens: ['/app/tasks/'] });
   histories.forEach((completed, k) => {
     const f = historyFigures[k];
     console.log(
