@@ -74,10 +74,7 @@ async function launch(command, profile) {
     TALLYWAY_TEST_PAGE_SCRIPT: script,
   };
   const started = Date.now();
-  const child = spawn(command[0], command.slice(1), {
-    env,
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+  const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'pipe', 'ignore'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   try {
     const paintedAt = await new Promise((resolve, reject) => {
@@ -93,12 +90,7 @@ async function launch(command, profile) {
     await sleep(settleMs);
     const pids = tree(child.pid);
     const pss = pids.reduce((sum, pid) => sum + pssKb(pid), 0);
-    return {
-      ms: paintedAt - started,
-      pssMb: pss / 1024,
-      processes: pids.length,
-      pids,
-    };
+    return { ms: paintedAt - started, pssMb: pss / 1024, processes: pids.length, pids };
   } finally {
     const pids = tree(child.pid);
     child.kill('SIGTERM');
@@ -136,10 +128,7 @@ for (let round = -1; round < rounds; ++round) {
     }
   }
 }
-const summary = (list) => ({
-  ms: median(list.map((r) => r.ms)),
-  pss: median(list.map((r) => r.pssMb)),
-});
+const summary = (list) => ({ ms: median(list.map((r) => r.ms)), pss: median(list.map((r) => r.pssMb)) });
 const line = (name, r, n) =>
   `    ${name.padEnd(26)} ${r.ms.toFixed(0).padStart(6)} ms   PSS ${r.pss.toFixed(1).padStart(6)} MB (${n} processes)`;
 console.log(`start -> first paint and PSS, median of ${rounds} alternate rounds`);

@@ -197,20 +197,9 @@ class Browser {
   static async launch() {
     const child = start(
       process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-      [
-        '--headless=new',
-        '--remote-debugging-pipe',
-        `--user-data-dir=${mkdtempSync(path.join(scratch, 'profile-'))}`,
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        '--lang=zh-CN',
-        'about:blank',
-      ],
+      ['--headless=new', '--remote-debugging-pipe', `--user-data-dir=${mkdtempSync(path.join(scratch, 'profile-'))}`,
+        '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', '--lang=zh-CN', 'about:blank'],
       { TMPDIR: scratch },
       ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
     );
@@ -307,7 +296,10 @@ function toggleFirst(browser) {
       performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/v1/tasks/' + id + '/complete')).at(-1);
     const clickAt = performance.now();
     row.querySelector('input[type="checkbox"]').click();
-    while (probe.goneAt === null || !answered()) await new Promise((resolve) => setTimeout(resolve, 5));
+    while (probe.goneAt === null || !answered()) {
+      if (performance.now() - clickAt > 60000) throw new Error('task ' + id + ' was not completed within 60 s');
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
     return { toggle: probe.goneAt - clickAt, toggleRender: probe.goneAt - answered().responseEnd };
   })()`);
 }
