@@ -22,8 +22,8 @@ type WindowedListType = ComponentType<VirtualListProps<unknown>>;
 
 // The windowed half stays out of the first scripts of a screen with short lists: its code is fetched when the
 // first long list is drawn, or ahead when a long list is known to be coming (a few kilobytes from the loopback
-// server). Until it arrives the long list waits
-// rather than drawing rows that would be drawn anew (and lose the keyboard focus) when it comes.
+// server). Until it arrives the long list waits rather than drawing rows that would be drawn anew (and lose the
+// keyboard focus) when it comes.
 let LoadedWindowedList: WindowedListType | null = null;
 let windowedListCode: Promise<void> | null = null;
 
