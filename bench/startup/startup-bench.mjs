@@ -105,7 +105,8 @@ async function launch(command, profile) {
   }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * q + 0.5)];
+const median = (values) => quantile(values, 0.5);
 const subjects = {
   host: [args.host],
   floor: [args.floor, args.dist, script],
@@ -140,6 +141,13 @@ for (const start of starts) {
   console.log(line('bare WebKitGTK window', floor, results[start].floor[0].processes));
   console.log(
     `    ratio host/floor: time ${(host.ms / floor.ms).toFixed(2)}, PSS ${(host.pss / floor.pss).toFixed(2)}`,
+  );
+  // The two starts of a round follow each other, so their ratio leaves out how the machine's speed drifts
+  // between rounds; its spread shows how far one run's figure can be trusted.
+  const paired = results[start].host.map((h, i) => h.ms / results[start].floor[i].ms);
+  console.log(
+    `    host/floor within each round: median ${median(paired).toFixed(2)}, ` +
+      `middle half ${quantile(paired, 0.25).toFixed(2)}-${quantile(paired, 0.75).toFixed(2)}`,
   );
 }
 console.log(

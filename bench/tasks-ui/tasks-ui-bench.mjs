@@ -187,10 +187,20 @@ function installProbe() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * q + 0.5)];
+const median = (values) => quantile(values, 0.5);
 const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1).padStart(7)} KB`;
 const ratio = (value, base) => `${(value / base).toFixed(2)}x`;
+/**
+ * The ratio to the base account within each round, whose visits lie close together: its median and middle
+ * half, which show how far one run's ratio of medians can be trusted.
+ */
+function pairedRatio(rounds, baseRounds) {
+  const ratios = rounds.map((value, i) => value / baseRounds[i]);
+  const fixed = (q) => quantile(ratios, q).toFixed(2);
+  return `${fixed(0.5)}x (${fixed(0.25)}-${fixed(0.75)})`;
+}
 
 /** Chromium over --remote-debugging-pipe: commands and answers are JSON texts, each ended by a NUL byte. */
 class Browser {
@@ -374,6 +384,7 @@ async function measure(appOrigin, serviceOrigin, dist, sessions, { toggle, scree
       const figures = { weight: account.weight, listBytes: account.listBytes };
       for (const route of screens) {
         figures[route] = median(times[a][route].map((t) => t.paint));
+        figures[`${route} rounds`] = times[a][route].map((t) => t.paint);
         figures[`${route} list`] = median(times[a][route].map((t) => t.list));
       }
       if (toggle) {
@@ -423,6 +434,12 @@ async function main() {
         screens.map((s) => `${s.split('/')[2]} first row ${ms(f[s])} (${ratio(f[s], base[s])})`).join('   ') +
         `   toggle ${ms(f.toggle)}   toggle render ${ms(f.toggleRender)}   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
     );
+    if (k > 0) {
+      console.log(
+        '        within each round: ' +
+          screens.map((s) => `${s.split('/')[2]} ${pairedRatio(f[`${s} rounds`], base[`${s} rounds`])}`).join('   '),
+      );
+    }
   });
 
   console.log(`\nhistory (100 open tasks, completed ones from before today)`);
@@ -434,7 +451,8 @@ async function main() {
     const f = historyFigures[k];
     console.log(
       `${String(completed).padStart(6)} completed: tasks first row ${ms(f['/app/tasks/'])} ` +
-        `(${ratio(f['/app/tasks/'], historyFigures[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}`,
+        `(${ratio(f['/app/tasks/'], historyFigures[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}` +
+        (k > 0 ? `   within each round ${pairedRatio(f['/app/tasks/ rounds'], historyFigures[0]['/app/tasks/ rounds'])}` : ''),
     );
   });
 
