@@ -76,7 +76,11 @@ export function pageLocalDate(page: Page): Promise<string> {
 export const dialogTitled = (page: Page, title: string) =>
   page.locator('.ant-modal', { has: page.locator('.ant-modal-title', { hasText: title }) });
 
-/** Drags by the pointer, past the few pixels a drag needs to start, and drops on the target's centre. */
+/**
+ * Drags by the pointer, past the few pixels a drag needs to start, and drops on the target's centre. Returns
+ * once the page takes clicks again: for a moment after a drop the drag library swallows every click, so that
+ * the drop does not also click what it lands on, and a test's next click would be lost.
+ */
 export async function dragOnto(page: Page, from: Locator, to: Locator): Promise<void> {
   const a = (await from.boundingBox())!;
   const b = (await to.boundingBox())!;
@@ -85,4 +89,15 @@ export async function dragOnto(page: Page, from: Locator, to: Locator): Promise<
   await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2 + 12, { steps: 4 });
   await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 12 });
   await page.mouse.up();
+  await expect.poll(() => page.evaluate(clickReachesThePage)).toBe(true);
+}
+
+/** Whether a click sent to a probe of its own reaches it; the probe is outside the app, which never sees it. */
+function clickReachesThePage(): boolean {
+  const probe = document.body.appendChild(document.createElement('span'));
+  let reached = false;
+  probe.addEventListener('click', () => (reached = true));
+  probe.dispatchEvent(new MouseEvent('click', { bubbles: false }));
+  probe.remove();
+  return reached;
 }
