@@ -248,11 +248,13 @@ describe('category chips in the browser', () => {
     await page.locator('.category-chip', { hasText: '全部' }).click();
 
     const sent = await requestsDuring(async () => {
+      // waited for from before the drop, whose call may answer before the drag returns
+      const reordered = page.waitForResponse((r) => r.url().endsWith('/v1/categories/reorder'));
       await drag(
         page.locator('.category-chip', { hasText: '工作' }),
         page.locator('.category-chip', { hasText: '家务' }),
       );
-      await page.waitForResponse((r) => r.url().endsWith('/v1/categories/reorder'));
+      await reordered;
     });
     expect(sent.map(describeRequest)).toEqual(['PUT /v1/categories/reorder']);
     expect(await chipNames()).toEqual(['全部', '学习', '家务', '工作']);
