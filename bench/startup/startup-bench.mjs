@@ -11,6 +11,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { median, ratioWithinRounds } from '../common/rounds.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = Object.fromEntries(
@@ -105,8 +106,6 @@ async function launch(command, profile) {
   }
 }
 
-const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * q + 0.5)];
-const median = (values) => quantile(values, 0.5);
 const subjects = {
   host: [args.host],
   floor: [args.floor, args.dist, script],
@@ -142,13 +141,8 @@ for (const start of starts) {
   console.log(
     `    ratio host/floor: time ${(host.ms / floor.ms).toFixed(2)}, PSS ${(host.pss / floor.pss).toFixed(2)}`,
   );
-  // The two starts of a round follow each other, so their ratio leaves out how the machine's speed drifts
-  // between rounds; its spread shows how far one run's figure can be trusted.
-  const paired = results[start].host.map((h, i) => h.ms / results[start].floor[i].ms);
-  console.log(
-    `    host/floor within each round: median ${median(paired).toFixed(2)}, ` +
-      `middle half ${quantile(paired, 0.25).toFixed(2)}-${quantile(paired, 0.75).toFixed(2)}`,
-  );
+  const times = (name) => results[start][name].map((r) => r.ms);
+  console.log(`    host/floor within each round: ${ratioWithinRounds(times('host'), times('floor'))}`);
 }
 console.log(
   `  load average ${loadavg()

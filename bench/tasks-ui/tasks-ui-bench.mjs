@@ -18,6 +18,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { median, ratioWithinRounds } from '../common/rounds.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const uiRoot = path.join(root, 'ui');
@@ -187,20 +188,9 @@ function installProbe() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) * q + 0.5)];
-const median = (values) => quantile(values, 0.5);
 const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1).padStart(7)} KB`;
 const ratio = (value, base) => `${(value / base).toFixed(2)}x`;
-/**
- * The ratio to the base account within each round, whose visits lie close together: its median and middle
- * half, which show how far one run's ratio of medians can be trusted.
- */
-function pairedRatio(rounds, baseRounds) {
-  const ratios = rounds.map((value, i) => value / baseRounds[i]);
-  const fixed = (q) => quantile(ratios, q).toFixed(2);
-  return `${fixed(0.5)}x (${fixed(0.25)}-${fixed(0.75)})`;
-}
 
 /** Chromium over --remote-debugging-pipe: commands and answers are JSON texts, each ended by a NUL byte. */
 class Browser {
@@ -437,7 +427,7 @@ async function main() {
     if (k > 0) {
       console.log(
         '        within each round: ' +
-          screens.map((s) => `${s.split('/')[2]} ${pairedRatio(f[`${s} rounds`], base[`${s} rounds`])}`).join('   '),
+          screens.map((s) => `${s.split('/')[2]} ${ratioWithinRounds(f[`${s} rounds`], base[`${s} rounds`])}`).join('   '),
       );
     }
   });
@@ -452,7 +442,7 @@ async function main() {
     console.log(
       `${String(completed).padStart(6)} completed: tasks first row ${ms(f['/app/tasks/'])} ` +
         `(${ratio(f['/app/tasks/'], historyFigures[0]['/app/tasks/'])})   list call ${ms(f['/app/tasks/ list'])} ${kb(f.listBytes)}` +
-        (k > 0 ? `   within each round ${pairedRatio(f['/app/tasks/ rounds'], historyFigures[0]['/app/tasks/ rounds'])}` : ''),
+        (k > 0 ? `   within each round ${ratioWithinRounds(f['/app/tasks/ rounds'], historyFigures[0]['/app/tasks/ rounds'])}` : ''),
     );
   });
 
