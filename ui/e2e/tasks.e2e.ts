@@ -3,7 +3,7 @@
 import type { BrowserContext, Locator, Page, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { expectAccessible } from './harness/accessibility';
-import { callServiceAs, registerThroughUi, uniqueEmail } from './harness/appActions';
+import { callServiceAs, dragOnto, registerThroughUi, uniqueEmail } from './harness/appActions';
 import { launchBrowser } from './harness/browser';
 import { page, app, onService, service, setUpSignedInBrowser } from './harness/signedInBrowser';
 
@@ -216,16 +216,6 @@ describe('tasks in the browser', () => {
 describe('category chips in the browser', () => {
   const chipNames = async () => (await page.locator('.category-chip').allTextContents()).map((t) => t.trim());
 
-  async function drag(from: Locator, to: Locator) {
-    const a = (await from.boundingBox())!;
-    const b = (await to.boundingBox())!;
-    await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(a.x + a.width / 2 + 12, a.y + a.height / 2, { steps: 4 });
-    await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 12 });
-    await page.mouse.up();
-  }
-
   it('filters by a chip and reorders chips by dragging, and the order survives a reload', async () => {
     const existing = ((await onService('GET', '/v1/categories')) as Array<{ name: string }>).map((c) => c.name);
     for (const name of ['工作', '学习', '家务']) {
@@ -250,7 +240,8 @@ describe('category chips in the browser', () => {
     const sent = await requestsDuring(async () => {
       // waited for from before the drop, whose call may answer before the drag returns
       const reordered = page.waitForResponse((r) => r.url().endsWith('/v1/categories/reorder'));
-      await drag(
+      await dragOnto(
+        page,
         page.locator('.category-chip', { hasText: '工作' }),
         page.locator('.category-chip', { hasText: '家务' }),
       );
@@ -267,7 +258,8 @@ describe('category chips in the browser', () => {
       route.fulfill({ status: 500, headers: { 'Access-Control-Allow-Origin': app }, body: '' }),
     );
     try {
-      await drag(
+      await dragOnto(
+        page,
         page.locator('.category-chip', { hasText: '工作' }),
         page.locator('.category-chip', { hasText: '学习' }),
       );
@@ -284,8 +276,8 @@ describe('category chips in the browser', () => {
   it('sends nothing when a chip is dropped on itself or outside the bar', async () => {
     const chip = page.locator('.category-chip', { hasText: '学习' });
     const sent = await requestsDuring(async () => {
-      await drag(chip, chip);
-      await drag(chip, page.locator('.tasks-header h1'));
+      await dragOnto(page, chip, chip);
+      await dragOnto(page, chip, page.locator('.tasks-header h1'));
       await page.waitForTimeout(500);
     });
     expect(sent).toEqual([]);
