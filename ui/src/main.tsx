@@ -4,6 +4,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import { AppProviders } from './components/app/AppProviders';
+import { preloadCodeForLongTaskList } from './components/app/tasks/longTaskListCode';
 import { loadPersistedAuth } from './lib/app/storage/authSession';
 import { AppRoutes, preloadScreen } from './routes/AppRoutes';
 import { startScreenPath } from './routes/routeTable';
@@ -11,6 +12,7 @@ import { startScreenPath } from './routes/routeTable';
 // the start screen's code travels while the session is checked
 const startScreen = startScreenPath(window.location.pathname, Boolean(loadPersistedAuth()?.accessToken));
 if (startScreen) preloadScreen(startScreen);
+preloadCodeForLongTaskList();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
