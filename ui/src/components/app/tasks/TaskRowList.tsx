@@ -4,8 +4,9 @@ import type { Task } from '../../../lib/app/rules/taskRecord';
 import { TaskRow, type TaskRowProps } from './TaskRow';
 import { VirtualList } from './VirtualList';
 
-// A one-line row's height and the space between rows; every drawn row is measured.
-const ROW_HEIGHT = 62;
+// The most common row's height in the desktop web view (a title and the line with its due date or category)
+// and the space between rows; every drawn row is measured, and one that matches the guess moves no other row.
+const ROW_HEIGHT = 68;
 const ROW_GAP = 8;
 const taskKey = (task: Task) => task.id;
 
